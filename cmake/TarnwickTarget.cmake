@@ -1,6 +1,7 @@
 # Flags for Tarnwick's own targets only: third-party headers come in as system includes and stay quiet.
 function(tarnwick_target_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    # Designated initializers that leave defaulted members out are the point of those defaults.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
     if(TARNWICK_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -165,18 +165,23 @@ T required(ObjectReader &reader, std::optional<T> value)
     return *std::move(value);
 }
 
+// A literal too large for a double parses as infinity, which no message can carry.
 std::optional<double> toNumber(const QJsonValue &value)
 {
-    if (!value.isDouble())
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
         return std::nullopt;
     return value.toDouble();
 }
 
+// An escaped lone surrogate ("\ud800") is no character; such text could not be written back.
 std::optional<QString> toString(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    return value.toString();
+    QString text = value.toString();
+    if (!QStringView(text).isValidUtf16())
+        return std::nullopt;
+    return text;
 }
 
 std::optional<bool> toBoolean(const QJsonValue &value)
@@ -192,9 +197,10 @@ std::optional<QStringList> toStringArray(const QJsonValue &value)
         return std::nullopt;
     QStringList strings;
     for (const QJsonValue element : value.toArray()) {
-        if (!element.isString())
+        std::optional<QString> text = toString(element);
+        if (!text)
             return std::nullopt;
-        strings.append(element.toString());
+        strings.append(*std::move(text));
     }
     return strings;
 }
