@@ -12,9 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -106,7 +109,8 @@ BENCHMARK(BM_Memcpy_Frames);
 BENCHMARK(BM_PacketBuffer_PayloadSize)->RangeMultiplier(4)->Range(64 << 10, 4 << 20);
 BENCHMARK(BM_Memcpy_PayloadSize)->RangeMultiplier(4)->Range(64 << 10, 4 << 20);
 
-// Collects bytes per second by benchmark name while printing as usual.
+// Collects bytes per second by benchmark name while printing as usual, then pairs each
+// PacketBuffer run with its memcpy twin.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -115,28 +119,29 @@ public:
         for (const Run &run : runs) {
             const auto found = run.counters.find("bytes_per_second");
             if (found != run.counters.end())
-                m_throughput[run.benchmark_name()] = found->second.value;
+                m_throughput.emplace_back(run.benchmark_name(), found->second.value);
         }
     }
 
     void printRatios() const
     {
-        std::printf("\nPacketBuffer vs memcpy (bytes per second)\n");
+        const std::string ours = "BM_PacketBuffer_";
+        std::printf("\nPacketBuffer against memcpy of the same reads (decimal GB/s)\n");
         for (const auto &[name, throughput] : m_throughput) {
-            const std::string prefix = "BM_PacketBuffer_";
-            if (name.rfind(prefix, 0) != 0)
+            if (name.rfind(ours, 0) != 0)
                 continue;
-            const auto twin = m_throughput.find("BM_Memcpy_" + name.substr(prefix.size()));
+            const std::string twinName = "BM_Memcpy_" + name.substr(ours.size());
+            const auto twin = std::find_if(m_throughput.begin(), m_throughput.end(),
+                                           [&twinName](const auto &entry) { return entry.first == twinName; });
             if (twin == m_throughput.end())
                 continue;
-            std::printf("  %-34s PacketBuffer %9.3f GB/s   memcpy %9.3f GB/s   ratio %.2f\n",
-                        name.substr(prefix.size()).c_str(), throughput / 1e9, twin->second / 1e9,
-                        throughput / twin->second);
+            std::printf("  %-24s PacketBuffer %8.3f   memcpy %8.3f   ratio %.2f\n", name.substr(ours.size()).c_str(),
+                        throughput / 1e9, twin->second / 1e9, throughput / twin->second);
         }
     }
 
 private:
-    std::map<std::string, double> m_throughput;
+    std::vector<std::pair<std::string, double>> m_throughput;
 };
 
 } // namespace
