@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include <chrono>
 #include <optional>
@@ -9,8 +10,8 @@
 
 namespace tarnwick {
 
-// Identifies one display of the desktop.
-using DisplayID = quint32;
+// Identifies one display of the desktop (on X11, a RandR monitor's name).
+using DisplayID = QString;
 
 // Mouse event types with the system's numbering.
 enum class MouseEventType {
@@ -74,7 +75,7 @@ public:
 
     [[nodiscard]] virtual DisplayID mainDisplayID() = 0;
     // The display's rectangle in global coordinates.
-    [[nodiscard]] virtual QRectF displayBounds(DisplayID display) = 0;
+    [[nodiscard]] virtual QRectF displayBounds(const DisplayID &display) = 0;
     // Where the pointer is; nothing when the desktop cannot tell.
     [[nodiscard]] virtual std::optional<QPointF> pointerLocation() = 0;
     // The person's double-click interval.

@@ -29,10 +29,10 @@ public:
     void requestScreenCaptureAccess() override { ++screenCaptureRequests; }
     void requestPostEventAccess() override { ++postEventRequests; }
     DisplayID mainDisplayID() override { return scripted(mainDisplay, "main display"); }
-    QRectF displayBounds(DisplayID display) override
+    QRectF displayBounds(const DisplayID &display) override
     {
         if (!bounds.contains(display))
-            qFatal("FakeEventServices: bounds of display %u were not scripted", display);
+            qFatal("FakeEventServices: bounds of display %s were not scripted", qPrintable(display));
         return bounds.value(display);
     }
     std::optional<QPointF> pointerLocation() override { return scripted(pointer, "pointer location"); }

@@ -43,7 +43,7 @@ char *toString(const InputEvent &event)
 
 namespace {
 
-constexpr DisplayID mainDisplay = 1;
+const DisplayID mainDisplay = QStringLiteral("LEFT");
 const QRectF laptop(0, 0, 1440, 900);
 
 MouseEvent mouse(MouseEventType type, QPointF at, std::optional<int> clickState = 1)
