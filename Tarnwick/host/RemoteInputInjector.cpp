@@ -44,7 +44,7 @@ RemoteInputInjector::RemoteInputInjector(EventServices &events, const Clock &clo
 {
 }
 
-void RemoteInputInjector::injectInput(const RemoteInput &message, std::optional<DisplayID> display)
+void RemoteInputInjector::injectInput(const RemoteInput &message, const std::optional<DisplayID> &display)
 {
     // Asked afresh for every message: permission can go at any moment.
     if (!m_events.preflightPostEventAccess())

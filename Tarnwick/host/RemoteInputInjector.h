@@ -28,7 +28,7 @@ public:
 
     // Posts the events for one message, or nothing when event posting is not permitted, a
     // coordinate is out of range, or there is no display to confine the pointer to.
-    void injectInput(const RemoteInput &message, std::optional<DisplayID> display);
+    void injectInput(const RemoteInput &message, const std::optional<DisplayID> &display);
     void postKeyPress(quint16 keyCode, const QList<KeyboardModifier> &modifiers);
     // Releases a left button held for the phone, so none stays pressed after a drag ends early.
     void releaseHeldMouseButton();

@@ -1,24 +1,12 @@
 #include "Tarnwick/pairing/PairingCode.h"
 
+#include "Tarnwick/common/Text.h"
+
 #include <QRandomGenerator>
-#include <QTextBoundaryFinder>
 
 namespace tarnwick {
 
 namespace {
-
-// Calls `visit` with each user-perceived character (grapheme cluster) of `text`.
-template <typename Visit>
-void forEachCharacter(const QString &text, Visit visit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        visit(QStringView(text).sliced(start, end - start));
-        start = end;
-    }
-}
 
 // A character is white space when its first code point is (so "\r\n" is one such character).
 bool isRemovedFromCode(QStringView character)

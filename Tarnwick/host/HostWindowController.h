@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tarnwick {
+
+// The host window, as the host itself needs it: made once on first use, then brought to the
+// front whenever the person or the host asks for it.
+class HostWindowController {
+public:
+    HostWindowController() = default;
+    HostWindowController(const HostWindowController &) = delete;
+    HostWindowController &operator=(const HostWindowController &) = delete;
+    virtual ~HostWindowController() = default;
+
+    virtual void bringToFront() = 0;
+    // Whether there is a window and it is on screen.
+    [[nodiscard]] virtual bool isWindowVisible() const = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "Tarnwick/capture/ScreenCaptureService.h"
+#include "Tarnwick/common/Clock.h"
+#include "Tarnwick/host/EventServices.h"
+#include "Tarnwick/host/HostWindowController.h"
+#include "Tarnwick/host/ListenerFactory.h"
+#include "Tarnwick/host/RemoteInputInjector.h"
+#include "Tarnwick/host/SystemInformation.h"
+#include "Tarnwick/pairing/SecureStore.h"
+#include "Tarnwick/protocol/Packet.h"
+#include "Tarnwick/startup/HostStartupSettings.h"
+#include "Tarnwick/startup/LoginItemManaging.h"
+#include "Tarnwick/startup/PreferenceStore.h"
+#include "Tarnwick/transport/PeerConnection.h"
+#include "Tarnwick/transport/TaskScheduler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <QVersionNumber>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+// Everything the host reaches the desktop through. main.cpp wires the real services in; tests
+// wire fakes.
+struct HostServices {
+    EventServices &events;
+    ScreenCaptureService &screenCapture;
+    SecureStore &secureStore;
+    PreferenceStore &preferences;
+    LoginItemManaging &loginItem;
+    SystemInformation &system;
+    TaskScheduler &scheduler;
+    const Clock &clock;
+    ListenerFactory makeListener;
+    std::function<std::unique_ptr<HostWindowController>()> makeWindowController;
+};
+
+// The name under which the desktop lists the permission to post input events.
+[[nodiscard]] QString controlPermissionName(const QVersionNumber &systemVersion);
+
+// The one controller of the host: everything the menu and the window show about sharing, and
+// the operations they call. Lives on the main thread; every callback it hands out holds it
+// weakly and does nothing once it is gone.
+class MacHost final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
+    Q_PROPERTY(bool isStarting READ isStarting NOTIFY isStartingChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY pairingCodeChanged)
+    Q_PROPERTY(QString pairingServiceName READ pairingServiceNameText NOTIFY pairingServiceNameChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool screenPermission READ screenPermission NOTIFY screenPermissionChanged)
+    Q_PROPERTY(bool inputPermission READ inputPermission NOTIFY inputPermissionChanged)
+    Q_PROPERTY(qint64 receivedInputCount READ receivedInputCount NOTIFY receivedInputCountChanged)
+    Q_PROPERTY(QString peerName READ peerName NOTIFY peerNameChanged)
+    Q_PROPERTY(QString pairingLink READ pairingLinkText NOTIFY pairingLinkChanged)
+    Q_PROPERTY(quint16 listenerPort READ listenerPort NOTIFY listenerPortChanged)
+    Q_PROPERTY(QString hostID READ hostID CONSTANT)
+
+public:
+    static constexpr std::chrono::milliseconds healthCheckInterval{1000};
+    static constexpr std::chrono::milliseconds permissionCheckInterval{1000};
+    // A frame unacknowledged for longer than this ends the session.
+    static constexpr std::chrono::milliseconds acknowledgementTimeout{8000};
+    static constexpr qsizetype longestPeerName = 80;
+
+    explicit MacHost(HostServices services, QObject *parent = nullptr);
+    ~MacHost() override;
+
+    [[nodiscard]] HostStartupSettings &startup() { return *m_startup; }
+
+    [[nodiscard]] bool isSharing() const { return m_isSharing; }
+    [[nodiscard]] bool isStarting() const { return m_isStarting; }
+    [[nodiscard]] bool isConnected() const { return m_isConnected; }
+    [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
+    [[nodiscard]] std::optional<QString> pairingServiceName() const { return m_pairingServiceName; }
+    [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] bool screenPermission() const { return m_screenPermission; }
+    [[nodiscard]] bool inputPermission() const { return m_inputPermission; }
+    [[nodiscard]] qint64 receivedInputCount() const { return m_receivedInputCount; }
+    [[nodiscard]] QString peerName() const { return m_peerName; }
+    [[nodiscard]] QString hostID() const { return m_hostID; }
+    [[nodiscard]] std::optional<CaptureDisplay> display() const { return m_display; }
+    // The port of the running listener, 0 without one.
+    [[nodiscard]] quint16 listenerPort() const;
+    // The text of the pairing QR link: only while sharing, with a code and a registered name.
+    [[nodiscard]] std::optional<QString> pairingLink() const;
+
+    // The computer's name, or "My Mac"; read afresh each time.
+    [[nodiscard]] QString hostDisplayName() const;
+
+    // `requestPermissions` is true when a person asked, false for the automatic start.
+    Q_INVOKABLE void startSharing(bool requestPermissions);
+    Q_INVOKABLE void stopSharing();
+    Q_INVOKABLE void resetPairing();
+    Q_INVOKABLE void refreshPermissions();
+    Q_INVOKABLE void showMainWindow();
+    void sendControlStatus();
+    // Run by the health timer every second while sharing.
+    void checkHealth();
+
+Q_SIGNALS:
+    void isSharingChanged();
+    void isStartingChanged();
+    void isConnectedChanged();
+    void pairingCodeChanged();
+    void pairingServiceNameChanged();
+    void statusChanged();
+    void screenPermissionChanged();
+    void inputPermissionChanged();
+    void receivedInputCountChanged();
+    void peerNameChanged();
+    void pairingLinkChanged();
+    void listenerPortChanged();
+
+private:
+    // Published fields notify on every assignment, also of an equal value: the views redraw.
+    void setIsSharing(bool value);
+    void setIsStarting(bool value);
+    void setIsConnected(bool value);
+    void setPairingCode(const QString &value);
+    void setPairingServiceName(const std::optional<QString> &value);
+    void setStatus(const QString &value);
+    void setScreenPermission(bool value);
+    void setInputPermission(bool value);
+    void setReceivedInputCount(qint64 value);
+    void setPeerName(const QString &value);
+
+    [[nodiscard]] QString pairingServiceNameText() const { return m_pairingServiceName.value_or(QString()); }
+    [[nodiscard]] QString pairingLinkText() const { return pairingLink().value_or(QString()); }
+
+    QString loadHostID();
+    void continueStart(const QUuid &generation);
+    void failStart(const QString &description);
+    void startListener(const CaptureDisplay &display);
+
+    void handleServiceRegistration(const QUuid &generation, const QString &registeredName);
+    void handleListenerState(const QUuid &generation, const ListenerState &state);
+    void acceptConnection(const QUuid &generation, const CaptureDisplay &display,
+                          std::unique_ptr<NetworkConnection> connection);
+
+    [[nodiscard]] bool isCurrentPeer(const QPointer<PeerConnection> &peer) const;
+    void handlePeerReady(const QPointer<PeerConnection> &peer, const CaptureDisplay &display);
+    void startCapture(const QPointer<PeerConnection> &peer, const CaptureDisplay &display);
+    void handleFrame(const QPointer<PeerConnection> &peer, const QByteArray &jpeg);
+    void handlePacket(const QPointer<PeerConnection> &peer, PacketKind kind, const QByteArray &payload);
+    void handlePeerClosed(const QPointer<PeerConnection> &peer, const QString &message);
+    void stopCapture();
+
+    HostServices m_services;
+    RemoteInputInjector m_injector;
+    HostStartupSettings *m_startup;
+
+    bool m_isSharing = false;
+    bool m_isStarting = false;
+    bool m_isConnected = false;
+    QString m_pairingCode;
+    std::optional<QString> m_pairingServiceName;
+    QString m_status;
+    bool m_screenPermission = false;
+    bool m_inputPermission = false;
+    qint64 m_receivedInputCount = 0;
+    QString m_peerName;
+    std::unique_ptr<NetworkListener> m_listener;
+    std::unique_ptr<PeerConnection> m_peer;
+    std::unique_ptr<ScreenCapture> m_capture;
+    std::optional<CaptureDisplay> m_display;
+    std::optional<Clock::TimePoint> m_frameSentAt;
+    std::unique_ptr<QTimer> m_healthTimer;
+    QTimer m_permissionTimer;
+    std::unique_ptr<HostWindowController> m_windowController;
+    QUuid m_generation;
+    QString m_hostID;
+};
+
+} // namespace tarnwick

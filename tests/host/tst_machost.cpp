@@ -1,0 +1,781 @@
+#include "Tarnwick/host/MacHost.h"
+#include "Tarnwick/pairing/PairingCode.h"
+#include "Tarnwick/pairing/PairingQR.h"
+#include "Tarnwick/pairing/PairingStore.h"
+#include "Tarnwick/protocol/Messages.h"
+#include "tests/host/FakeEventServices.h"
+#include "tests/host/FakeHostServices.h"
+#include "tests/pairing/FakeSecureStore.h"
+#include "tests/startup/FakeLoginItem.h"
+#include "tests/startup/FakePreferenceStore.h"
+#include "tests/support/ManualClock.h"
+#include "tests/transport/FakeNetwork.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const CaptureDisplay leftMonitor{u"LEFT"_s, QRect(0, 0, 1920, 1080)};
+const CaptureDisplay rightMonitor{u"RIGHT"_s, QRect(1920, 0, 2560, 1440)};
+const QString storedCode = u"ABCD-EFGH-JK23"_s;
+
+const QString needsPermissions =
+    u"Enable device control first, then Screen Recording. Quit and reopen after both are enabled if macOS requests it."_s;
+const QString readySentence = u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
+const QString readyForAnother = u" Ready for another connection."_s;
+
+// The packets a fake connection was asked to send, in order.
+QList<Packet> sentPackets(const FakeConnectionProbe &probe)
+{
+    PacketBuffer buffer;
+    QList<Packet> packets;
+    for (const QString &call : probe.calls) {
+        if (call.startsWith(u"send "_s))
+            packets += buffer.append(QByteArray::fromHex(call.sliced(5).toLatin1())).value();
+    }
+    return packets;
+}
+
+QList<Packet> sentOfKind(const FakeConnectionProbe &probe, PacketKind kind)
+{
+    QList<Packet> packets;
+    for (const Packet &packet : sentPackets(probe)) {
+        if (packet.kind == kind)
+            packets.append(packet);
+    }
+    return packets;
+}
+
+// One host on fakes: both permissions granted, two monitors with the right one main, a code
+// already stored.
+struct Rig {
+    FakeEventServices events;
+    FakeScreenCaptureService screen;
+    FakeSecureStore store{PairingStore::baseQuery(PairingStore::hostCodeAccount)};
+    FakePreferenceStore preferences;
+    FakeLoginItem loginItem;
+    FakeSystemInformation system;
+    ManualScheduler scheduler;
+    ManualClock clock;
+    QList<std::shared_ptr<FakeListenerProbe>> listeners;
+    QList<AdvertisedService> advertised;
+    QList<QByteArray> preSharedKeys;
+    int windowsMade = 0;
+    int broughtToFront = 0;
+    bool windowVisible = true;
+    std::unique_ptr<MacHost> host;
+
+    Rig()
+    {
+        events.screenCaptureAllowed = true;
+        events.postEventAllowed = true;
+        events.mainDisplay = rightMonitor.displayID;
+        events.bounds.insert(leftMonitor.displayID, QRectF(leftMonitor.frame));
+        events.bounds.insert(rightMonitor.displayID, QRectF(rightMonitor.frame));
+        events.pointer = QPointF(2000, 100);
+        events.doubleClick = 500ms;
+        screen.displays = QList<CaptureDisplay>{leftMonitor, rightMonitor};
+        store.putItem('"' + storedCode.toUtf8() + '"');
+        preferences.values.insert(u"Pellomark.hostID"_s, u"0F6D4C2A-1B3E-4D5F-8A9B-0C1D2E3F4A5B"_s);
+        system.name = u"Studio"_s;
+        host = makeHost();
+    }
+
+    std::unique_ptr<MacHost> makeHost()
+    {
+        return std::make_unique<MacHost>(HostServices{
+            .events = events,
+            .screenCapture = screen,
+            .secureStore = store,
+            .preferences = preferences,
+            .loginItem = loginItem,
+            .system = system,
+            .scheduler = scheduler,
+            .clock = clock,
+            .makeListener =
+                [this](const TLSParameters &parameters, const AdvertisedService &service) {
+                    auto probe = std::make_shared<FakeListenerProbe>();
+                    probe->port = 50123;
+                    listeners.append(probe);
+                    advertised.append(service);
+                    preSharedKeys.append(parameters.preSharedKey);
+                    return std::make_unique<FakeNetworkListener>(probe);
+                },
+            .makeWindowController =
+                [this] {
+                    ++windowsMade;
+                    return std::make_unique<FakeWindowController>(broughtToFront, windowVisible);
+                },
+        });
+    }
+
+    // Starts sharing and lets the display query come back.
+    void start(bool requestPermissions = true) const
+    {
+        host->startSharing(requestPermissions);
+        QCoreApplication::processEvents();
+    }
+
+    FakeListenerProbe &listener() { return *listeners.last(); }
+
+    // Sharing on, the listener ready and registered.
+    void advertise()
+    {
+        start();
+        listener().deliverState(ListenerState::Kind::ready);
+        listener().deliverServiceName(u"Studio (2)"_s);
+    }
+
+    std::shared_ptr<FakeConnectionProbe> connectPhone()
+    {
+        auto probe = std::make_shared<FakeConnectionProbe>();
+        listener().deliverConnection(std::make_unique<FakeNetworkConnection>(probe));
+        return probe;
+    }
+
+    // A phone through its handshake, with the capture started.
+    std::shared_ptr<FakeConnectionProbe> connectAndStream()
+    {
+        auto phone = connectPhone();
+        phone->deliverState(ConnectionState::Kind::ready);
+        capture()->completeStart();
+        return phone;
+    }
+
+    FakeScreenCapture *capture() { return screen.captures.isEmpty() ? nullptr : screen.captures.last().data(); }
+
+    static void receive(FakeConnectionProbe &phone, PacketKind kind, const QByteArray &payload)
+    {
+        phone.completeReceive({.content = encodePacket(kind, payload)});
+    }
+};
+
+QByteArray inputPayload(const RemoteInput &input)
+{
+    return input.encode().value();
+}
+
+} // namespace
+
+class TestMacHost : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsWithInitialState();
+    void keepsOrMakesTheHostID();
+    void asksForOnePermissionAtMost_data();
+    void asksForOnePermissionAtMost();
+    void advertisesTheListener();
+    void choosesTheDisplay_data();
+    void choosesTheDisplay();
+    void usesOrMakesThePairingCode_data();
+    void usesOrMakesThePairingCode();
+    void ignoresStartWhileStartedOrStarting();
+    void stopDuringTheDisplayQueryWins();
+    void stopsWhenTheListenerFails();
+    void ignoresStaleListenerCallbacks();
+    void servesOnePhoneAtATime();
+    void greetsAReadyPhone();
+    void reportsCaptureFailures_data();
+    void reportsCaptureFailures();
+    void stopsACaptureThatStartsTooLate();
+    void pacesFramesByAcknowledgement();
+    void dropsAPhoneThatStopsAcknowledging();
+    void handlesThePhonesHello_data();
+    void handlesThePhonesHello();
+    void countsAndInjectsInput();
+    void stopSharingEndsTheSession();
+    void resetsPairing_data();
+    void resetsPairing();
+    void reactsToPermissionChanges();
+    void namesTheControlPermission_data();
+    void namesTheControlPermission();
+    void showsOneWindow();
+    void lateCallbacksAfterTheHostIsGoneDoNothing();
+};
+
+void TestMacHost::startsWithInitialState()
+{
+    Rig rig;
+    rig.events.screenCaptureAllowed = false;
+    const std::unique_ptr<MacHost> host = rig.makeHost();
+    QCOMPARE(host->status(), u"Your Mac, ready to go."_s);
+    QCOMPARE(host->peerName(), u"iPhone or iPad"_s);
+    QCOMPARE(host->pairingCode(), QString());
+    QCOMPARE(host->pairingServiceName(), std::nullopt);
+    QCOMPARE(host->pairingLink(), std::nullopt);
+    QVERIFY(!host->screenPermission());
+    QVERIFY(host->inputPermission());
+    QVERIFY(!host->isSharing() && !host->isStarting() && !host->isConnected());
+}
+
+void TestMacHost::keepsOrMakesTheHostID()
+{
+    Rig rig;
+    QCOMPARE(rig.host->hostID(), u"0F6D4C2A-1B3E-4D5F-8A9B-0C1D2E3F4A5B"_s);
+
+    rig.preferences.values.clear();
+    const QString made = rig.makeHost()->hostID();
+    QVERIFY(
+        QRegularExpression(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s).match(made).hasMatch());
+    QCOMPARE(rig.preferences.values.value(u"Pellomark.hostID"_s).toString(), made);
+    QCOMPARE(rig.makeHost()->hostID(), made); // the next run keeps it
+}
+
+void TestMacHost::asksForOnePermissionAtMost_data()
+{
+    QTest::addColumn<bool>("requestPermissions");
+    QTest::addColumn<bool>("inputPermission");
+    QTest::addColumn<int>("screenRequests");
+    QTest::addColumn<int>("inputRequests");
+
+    QTest::newRow("device control granted: ask for screen recording") << true << true << 1 << 0;
+    QTest::newRow("device control missing: ask for it first") << true << false << 0 << 1;
+    QTest::newRow("automatic start asks nothing") << false << false << 0 << 0;
+}
+
+void TestMacHost::asksForOnePermissionAtMost()
+{
+    QFETCH(bool, requestPermissions);
+    QFETCH(bool, inputPermission);
+    QFETCH(int, screenRequests);
+    QFETCH(int, inputRequests);
+
+    Rig rig;
+    rig.events.screenCaptureAllowed = false;
+    rig.events.postEventAllowed = inputPermission;
+    rig.start(requestPermissions);
+    QCOMPARE(rig.events.screenCaptureRequests, screenRequests);
+    QCOMPARE(rig.events.postEventRequests, inputRequests);
+    QCOMPARE(rig.host->status(), needsPermissions);
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(rig.screen.displayQueries, 0);
+    QVERIFY(rig.listeners.isEmpty());
+}
+
+void TestMacHost::advertisesTheListener()
+{
+    Rig rig;
+    QSignalSpy starting(rig.host.get(), &MacHost::isStartingChanged);
+    rig.start();
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(starting.count(), 2);
+    QCOMPARE(rig.listeners.size(), 1);
+    QCOMPARE(rig.advertised.last(),
+             (AdvertisedService{
+                 .name = u"Studio"_s, .type = u"_pellomark._tcp"_s, .txtRecord = {{u"id"_s, rig.host->hostID()}}}));
+    QCOMPARE(rig.preSharedKeys.last(), makeTLSParameters(storedCode).preSharedKey);
+    QCOMPARE(rig.listener().calls, (QStringList{u"setServiceRegistrationHandler"_s, u"setStateHandler"_s,
+                                                u"setNewConnectionHandler"_s, u"start"_s}));
+
+    // Not sharing until the listener is ready, and no link until the name is registered.
+    QVERIFY(!rig.host->isSharing());
+    rig.listener().deliverState(ListenerState::Kind::waiting);
+    QVERIFY(!rig.host->isSharing());
+    rig.listener().deliverState(ListenerState::Kind::ready);
+    QVERIFY(rig.host->isSharing());
+    QCOMPARE(rig.host->status(), readySentence);
+    QCOMPARE(rig.host->pairingLink(), std::nullopt);
+
+    rig.listener().deliverServiceName(u"Studio (2)"_s);
+    QCOMPARE(rig.host->pairingServiceName(), u"Studio (2)"_s);
+    const Result<PairingQR, PairingLinkFailure> link = decodePairingLink(rig.host->pairingLink().value_or(QString()));
+    QVERIFY(link);
+    QVERIFY(link.value() ==
+            (PairingQR{.version = 1, .hostID = rig.host->hostID(), .name = u"Studio (2)"_s, .code = storedCode}));
+    QCOMPARE(rig.host->listenerPort(), quint16(50123));
+
+    // A second ready report sets the sentence again; the name without a computer name is "My Mac".
+    QSignalSpy status(rig.host.get(), &MacHost::statusChanged);
+    rig.listener().deliverState(ListenerState::Kind::ready);
+    QCOMPARE(status.count(), 1);
+    rig.host->stopSharing();
+    rig.system.name.reset();
+    rig.start();
+    QCOMPARE(rig.advertised.last().name, u"My Mac"_s);
+}
+
+void TestMacHost::choosesTheDisplay_data()
+{
+    QTest::addColumn<QList<CaptureDisplay>>("displays");
+    QTest::addColumn<QString>("expectedDisplay");
+
+    QTest::newRow("the main display, though listed second")
+        << QList<CaptureDisplay>{leftMonitor, rightMonitor} << rightMonitor.displayID;
+    QTest::newRow("the first when the main one is not listed")
+        << QList<CaptureDisplay>{leftMonitor} << leftMonitor.displayID;
+}
+
+void TestMacHost::choosesTheDisplay()
+{
+    QFETCH(QList<CaptureDisplay>, displays);
+    QFETCH(QString, expectedDisplay);
+
+    Rig rig;
+    rig.screen.displays = displays;
+    rig.advertise();
+    QCOMPARE(rig.host->display().value_or(CaptureDisplay{}).displayID, expectedDisplay);
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    QCOMPARE(rig.capture()->startedDisplays, QList<QString>{expectedDisplay});
+}
+
+void TestMacHost::usesOrMakesThePairingCode_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("stored");
+    QTest::addColumn<QString>("expectedCode"); // empty: a new code
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("a valid stored code is used exactly as stored")
+        << std::optional<QByteArray>(R"("abcd efgh jk23")") << u"abcd efgh jk23"_s << false;
+    QTest::newRow("an invalid stored code is replaced")
+        << std::optional<QByteArray>(R"("ABCD-EFGH-JK2O")") << QString() << true;
+    QTest::newRow("nothing stored yet") << std::optional<QByteArray>() << QString() << true;
+}
+
+void TestMacHost::usesOrMakesThePairingCode()
+{
+    QFETCH(std::optional<QByteArray>, stored);
+    QFETCH(QString, expectedCode);
+    QFETCH(bool, saved);
+
+    Rig rig;
+    rig.store.remove(PairingStore::baseQuery(PairingStore::hostCodeAccount));
+    if (stored)
+        rig.store.putItem(*stored);
+    rig.start();
+    const QString code = rig.host->pairingCode();
+    if (!expectedCode.isEmpty())
+        QCOMPARE(code, expectedCode);
+    QVERIFY(isValidPairingCode(code));
+    QCOMPARE(rig.store.calls().contains(FakeSecureStore::Call::update), saved);
+    QCOMPARE(rig.store.item().value().data, saved ? '"' + code.toUtf8() + '"' : *stored);
+    QCOMPARE(rig.preSharedKeys.last(), makeTLSParameters(code).preSharedKey);
+}
+
+void TestMacHost::ignoresStartWhileStartedOrStarting()
+{
+    Rig rig;
+    rig.host->startSharing(true);
+    rig.host->startSharing(true); // still waiting for the display query
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.screen.displayQueries, 1);
+    QCOMPARE(rig.listeners.size(), 1);
+
+    // Started but not yet ready: a second listener would leave the first one running.
+    QSignalSpy status(rig.host.get(), &MacHost::statusChanged);
+    rig.start();
+    rig.listener().deliverState(ListenerState::Kind::ready);
+    rig.start();
+    QCOMPARE(rig.listeners.size(), 1);
+    QCOMPARE(status.count(), 1); // only the ready sentence
+}
+
+void TestMacHost::stopDuringTheDisplayQueryWins()
+{
+    Rig rig;
+    rig.host->startSharing(true);
+    rig.host->stopSharing();
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QVERIFY(rig.listeners.isEmpty());
+}
+
+void TestMacHost::stopsWhenTheListenerFails()
+{
+    Rig rig;
+    rig.advertise();
+    rig.listener().deliverState(ListenerState::Kind::failed, NetworkError{u"Address already in use"_s});
+    QCOMPARE(rig.host->status(), u"Couldn’t start sharing: Address already in use"_s);
+    QVERIFY(!rig.host->isSharing());
+    QCOMPARE(rig.host->pairingCode(), QString());
+    QCOMPARE(rig.listener().calls.mid(4), (QStringList{u"clearServiceRegistrationHandler"_s, u"clearStateHandler"_s,
+                                                       u"clearNewConnectionHandler"_s, u"cancel"_s}));
+}
+
+void TestMacHost::ignoresStaleListenerCallbacks()
+{
+    Rig rig;
+    rig.start();
+    FakeListenerProbe old = rig.listener(); // the handlers as the platform may still hold them
+    rig.host->stopSharing();
+    rig.start();
+
+    old.deliverState(ListenerState::Kind::ready);
+    old.deliverServiceName(u"Old"_s);
+    QVERIFY(!rig.host->isSharing());
+    QCOMPARE(rig.host->pairingServiceName(), std::nullopt);
+
+    auto refused = std::make_shared<FakeConnectionProbe>();
+    old.deliverConnection(std::make_unique<FakeNetworkConnection>(refused));
+    QCOMPARE(refused->calls, (QStringList{u"cancel"_s, u"destroyed"_s}));
+}
+
+void TestMacHost::servesOnePhoneAtATime()
+{
+    Rig rig;
+    rig.advertise();
+    auto first = rig.connectPhone();
+    QVERIFY(first->calls.contains(u"start"_s));
+
+    QSignalSpy status(rig.host.get(), &MacHost::statusChanged);
+    auto duringHandshake = rig.connectPhone();
+    QCOMPARE(duringHandshake->calls, (QStringList{u"cancel"_s, u"destroyed"_s}));
+    first->deliverState(ConnectionState::Kind::ready);
+    auto whileConnected = rig.connectPhone();
+    QCOMPARE(whileConnected->calls, (QStringList{u"cancel"_s, u"destroyed"_s}));
+    QVERIFY(rig.host->isConnected());
+    QVERIFY(!first->calls.contains(u"cancel"_s));
+    QCOMPARE(status.count(), 1); // only "Starting the desktop stream…"
+}
+
+void TestMacHost::greetsAReadyPhone()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    QVERIFY(rig.host->isConnected());
+    QCOMPARE(rig.host->status(), u"Starting the desktop stream…"_s);
+
+    const QList<Packet> sent = sentPackets(*phone);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).kind, PacketKind::hello);
+    QCOMPARE(sent.at(0).payload,
+             QByteArray(R"({"version":1,"name":"Studio","width":2560,"height":1440,)"
+                        R"("hostID":"0F6D4C2A-1B3E-4D5F-8A9B-0C1D2E3F4A5B","supportsKeyboard":true})"));
+    QCOMPARE(sent.at(1).kind, PacketKind::status);
+    QCOMPARE(sent.at(1).payload,
+             QByteArray(R"({"inputAllowed":true,"receivedInputCount":0,"permissionName":"Accessibility"})"));
+
+    QCOMPARE(rig.capture()->startedDisplays, QList<QString>{rightMonitor.displayID});
+    rig.capture()->completeStart();
+    QCOMPARE(rig.host->status(), u"Your desktop is being shared."_s);
+}
+
+void TestMacHost::reportsCaptureFailures_data()
+{
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("expectedStatus");
+
+    QTest::newRow("capture cannot start")
+        << false << u"Couldn’t capture the screen: The display went away."_s + readyForAnother;
+    QTest::newRow("running capture fails")
+        << true << u"Screen capture stopped: The display went away."_s + readyForAnother;
+}
+
+void TestMacHost::reportsCaptureFailures()
+{
+    QFETCH(bool, whileRunning);
+    QFETCH(QString, expectedStatus);
+
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    const QPointer<FakeScreenCapture> capture = rig.capture();
+    if (whileRunning) {
+        capture->completeStart();
+        capture->deliverError(u"The display went away."_s);
+    } else {
+        capture->completeStart(u"The display went away."_s);
+    }
+    QCOMPARE(rig.host->status(), expectedStatus);
+    QVERIFY(!rig.host->isConnected());
+    QVERIFY(phone->calls.contains(u"cancel"_s));
+    QCOMPARE(capture->stopCount, 1);
+    QVERIFY(!capture->onFrame && !capture->onError);
+
+    // The next phone gets a fresh capture.
+    auto next = rig.connectPhone();
+    next->deliverState(ConnectionState::Kind::ready);
+    QCOMPARE(rig.screen.captures.size(), 2);
+}
+
+void TestMacHost::stopsACaptureThatStartsTooLate()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    const QPointer<FakeScreenCapture> capture = rig.capture();
+    rig.receive(*phone, PacketKind::hello, "not json"); // the phone is sent away before the capture runs
+    const QString closeSentence = u"Incompatible Tarnwick version."_s + readyForAnother;
+    QCOMPARE(rig.host->status(), closeSentence);
+    capture->completeStart();
+    QCOMPARE(rig.host->status(), closeSentence);
+    QCOMPARE(capture->stopCount, 2); // once by the close, once more by the late start
+}
+
+void TestMacHost::pacesFramesByAcknowledgement()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    rig.capture()->deliverFrame("frame 1");
+    rig.capture()->deliverFrame("frame 2");
+    QCOMPARE(sentOfKind(*phone, PacketKind::frame), (QList<Packet>{{PacketKind::frame, "frame 1"}}));
+
+    rig.receive(*phone, PacketKind::frameAcknowledgement, {});
+    rig.capture()->deliverFrame("frame 3");
+    rig.receive(*phone, PacketKind::frameAcknowledgement, "ignored");
+    rig.receive(*phone, PacketKind::frameAcknowledgement, {}); // nothing outstanding: harmless
+    rig.capture()->deliverFrame("frame 4");
+    QCOMPARE(sentOfKind(*phone, PacketKind::frame),
+             (QList<Packet>{
+                 {PacketKind::frame, "frame 1"}, {PacketKind::frame, "frame 3"}, {PacketKind::frame, "frame 4"}}));
+}
+
+void TestMacHost::dropsAPhoneThatStopsAcknowledging()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+
+    // No frame outstanding: a silent phone is not dropped.
+    rig.clock.advance(60s);
+    rig.host->checkHealth();
+    QVERIFY(rig.host->isConnected());
+
+    rig.capture()->deliverFrame("frame");
+    rig.clock.advance(8000ms);
+    rig.host->checkHealth();
+    QVERIFY(rig.host->isConnected());
+    QCOMPARE(sentOfKind(*phone, PacketKind::status).size(), 3); // on ready, then one per tick
+
+    rig.clock.advance(100ms);
+    rig.host->checkHealth();
+    QVERIFY(!rig.host->isConnected());
+    QCOMPARE(rig.host->status(), u"The iPhone stopped responding. Connect again to resume."_s + readyForAnother);
+}
+
+void TestMacHost::handlesThePhonesHello_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("expectedName"); // empty: the session ends as incompatible
+
+    const auto hello = [](const QString &name, qint64 version = 1) {
+        return DesktopHello{.version = version, .name = name, .width = 390, .height = 844}.encode().value();
+    };
+    QByteArray padded = hello(u"Ada’s iPhone"_s);
+    padded.insert(1, QByteArray(4096 - padded.size(), ' '));
+    QTest::newRow("4096 bytes is accepted") << padded << u"Ada’s iPhone"_s;
+    QTest::newRow("4097 bytes ends the session") << QByteArray(" ") + padded << QString();
+    QTest::newRow("version 2 ends the session") << hello(u"Phone"_s, 2) << QString();
+    QTest::newRow("undecodable ends the session") << QByteArray(R"({"version":1,"name":"Phone"})") << QString();
+    QTest::newRow("a long name keeps its first 80 characters") << hello(QString(100, u'n')) << QString(80, u'n');
+    const QString family = u"👨‍👩‍👧‍👦"_s; // seven code points, one character
+    QTest::newRow("an emoji of several code points is one character")
+        << hello(QString(79, u'a') + family + u"bc"_s) << QString(79, u'a') + family;
+}
+
+void TestMacHost::handlesThePhonesHello()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, expectedName);
+
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    rig.receive(*phone, PacketKind::hello, payload);
+    if (expectedName.isEmpty()) {
+        QVERIFY(!rig.host->isConnected());
+        QCOMPARE(rig.host->status(), u"Incompatible Tarnwick version."_s + readyForAnother);
+        QCOMPARE(rig.host->peerName(), u"iPhone or iPad"_s);
+    } else {
+        QVERIFY(rig.host->isConnected());
+        QCOMPARE(rig.host->peerName(), expectedName);
+    }
+}
+
+void TestMacHost::countsAndInjectsInput()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    const qsizetype statusesBefore = sentOfKind(*phone, PacketKind::status).size();
+
+    QByteArray oversized = inputPayload({.action = RemoteInput::Action::scroll, .x = 0, .y = 1});
+    oversized.insert(1, QByteArray(1025 - oversized.size(), ' '));
+    rig.receive(*phone, PacketKind::input, oversized);
+    rig.receive(*phone, PacketKind::input, R"({"action":"jump","x":0,"y":0})");
+    QCOMPARE(rig.host->receivedInputCount(), 0);
+
+    QByteArray limit = inputPayload({.action = RemoteInput::Action::scroll, .x = 0, .y = 2});
+    limit.insert(1, QByteArray(1024 - limit.size(), ' '));
+    rig.receive(*phone, PacketKind::input, limit);
+    QCOMPARE(rig.host->receivedInputCount(), 1);
+    QCOMPARE(rig.events.posted, (QList<InputEvent>{ScrollWheelEvent{2, 0}}));
+    const QList<Packet> statuses = sentOfKind(*phone, PacketKind::status);
+    QCOMPARE(statuses.size(), statusesBefore + 1); // the first input is answered at once
+    QCOMPARE(HostControlStatus::decode(statuses.last().payload).value().receivedInputCount, 1);
+
+    // Counted even when it cannot be posted; no further status until the next tick.
+    rig.events.postEventAllowed = false;
+    rig.receive(*phone, PacketKind::input, inputPayload({.action = RemoteInput::Action::leftClick}));
+    QCOMPARE(rig.host->receivedInputCount(), 2);
+    QCOMPARE(rig.events.posted.size(), 1);
+    QCOMPARE(sentOfKind(*phone, PacketKind::status).size(), statusesBefore + 1);
+
+    // Moves stay on the shared display, the right monitor.
+    rig.events.postEventAllowed = true;
+    rig.receive(*phone, PacketKind::input, inputPayload({.action = RemoteInput::Action::move, .x = -100, .y = 0}));
+    QCOMPARE(rig.events.posted.last(),
+             InputEvent(MouseEvent{MouseEventType::mouseMoved, QPointF(1920, 100), MouseButton::left, std::nullopt}));
+}
+
+void TestMacHost::stopSharingEndsTheSession()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    rig.receive(*phone, PacketKind::input, inputPayload({.action = RemoteInput::Action::buttonDown}));
+    const QPointer<FakeScreenCapture> capture = rig.capture();
+
+    rig.host->stopSharing();
+    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QVERIFY(!rig.host->isSharing() && !rig.host->isConnected());
+    QCOMPARE(rig.host->pairingCode(), QString());
+    QCOMPARE(rig.host->pairingServiceName(), std::nullopt);
+    QCOMPARE(rig.host->pairingLink(), std::nullopt);
+    QVERIFY(phone->calls.contains(u"cancel"_s));
+    QCOMPARE(capture->stopCount, 1);
+    QCOMPARE(rig.events.posted.last(),
+             InputEvent(MouseEvent{MouseEventType::leftMouseUp, QPointF(2000, 100), MouseButton::left, 1}));
+
+    // Safe again when nothing is running.
+    rig.host->stopSharing();
+    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+}
+
+void TestMacHost::resetsPairing_data()
+{
+    QTest::addColumn<std::optional<KeychainStatus>>("deleteStatus");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("expectedStatus");
+
+    QTest::newRow("stored code deleted") << std::optional<KeychainStatus>() << true
+                                         << u"Pairing reset. Start sharing and pair your devices again."_s;
+    QTest::newRow("nothing stored counts as deleted")
+        << std::optional<KeychainStatus>() << false << u"Pairing reset. Start sharing and pair your devices again."_s;
+    QTest::newRow("deletion refused") << std::optional<KeychainStatus>(-25293) << true
+                                      << u"Couldn’t access saved pairing: "_s;
+}
+
+void TestMacHost::resetsPairing()
+{
+    QFETCH(std::optional<KeychainStatus>, deleteStatus);
+    QFETCH(bool, stored);
+    QFETCH(QString, expectedStatus);
+
+    Rig rig;
+    rig.advertise();
+    if (!stored)
+        rig.store.remove(PairingStore::baseQuery(PairingStore::hostCodeAccount));
+    if (deleteStatus)
+        rig.store.failNext(FakeSecureStore::Call::remove, *deleteStatus);
+    rig.host->resetPairing();
+    QVERIFY(rig.host->status().startsWith(expectedStatus));
+    QCOMPARE(rig.host->isSharing(), bool(deleteStatus)); // a refused deletion keeps sharing
+    QCOMPARE(rig.store.item().has_value(), stored && deleteStatus);
+}
+
+void TestMacHost::reactsToPermissionChanges()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    rig.receive(*phone, PacketKind::input, inputPayload({.action = RemoteInput::Action::buttonDown}));
+    const qsizetype statusesBefore = sentOfKind(*phone, PacketKind::status).size();
+
+    // A flip undone before the next check is never noticed.
+    rig.events.postEventAllowed = false;
+    rig.events.postEventAllowed = true;
+    rig.host->refreshPermissions();
+    QCOMPARE(sentOfKind(*phone, PacketKind::status).size(), statusesBefore);
+
+    // Revoked during a drag: the button goes up and the phone hears at once.
+    rig.events.postEventAllowed = false;
+    rig.host->refreshPermissions();
+    QVERIFY(!rig.host->inputPermission());
+    QCOMPARE(rig.events.posted.last(),
+             InputEvent(MouseEvent{MouseEventType::leftMouseUp, QPointF(2000, 100), MouseButton::left, 1}));
+    const QList<Packet> statuses = sentOfKind(*phone, PacketKind::status);
+    QCOMPARE(statuses.size(), statusesBefore + 1);
+    QVERIFY(!HostControlStatus::decode(statuses.last().payload).value().inputAllowed);
+
+    // A change of screen recording alone sends nothing.
+    rig.events.screenCaptureAllowed = false;
+    rig.host->refreshPermissions();
+    QVERIFY(!rig.host->screenPermission());
+    QCOMPARE(sentOfKind(*phone, PacketKind::status).size(), statusesBefore + 1);
+}
+
+void TestMacHost::namesTheControlPermission_data()
+{
+    QTest::addColumn<QVersionNumber>("version");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("26.4") << QVersionNumber(26, 4) << u"Accessibility"_s;
+    QTest::newRow("27.0") << QVersionNumber(27, 0) << u"Device Control and Data Access"_s;
+    QTest::newRow("27") << QVersionNumber(27) << u"Device Control and Data Access"_s;
+    QTest::newRow("28.1") << QVersionNumber(28, 1) << u"Device Control and Data Access"_s;
+}
+
+void TestMacHost::namesTheControlPermission()
+{
+    QFETCH(QVersionNumber, version);
+    QFETCH(QString, expected);
+    QCOMPARE(controlPermissionName(version), expected);
+}
+
+void TestMacHost::showsOneWindow()
+{
+    Rig rig;
+    rig.windowVisible = false;
+    rig.host->showMainWindow();
+    QCOMPARE(rig.windowsMade, 0); // the work runs from the main loop
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.windowsMade, 1);
+    QVERIFY(!rig.preferences.values.contains(u"Pellomark.hasShownSetup"_s));
+
+    Rig visible;
+    visible.host->showMainWindow();
+    visible.host->showMainWindow();
+    QCoreApplication::processEvents();
+    QCOMPARE(visible.windowsMade, 1);
+    QCOMPARE(visible.broughtToFront, 2);
+    QCOMPARE(visible.preferences.values.value(u"Pellomark.hasShownSetup"_s), QVariant(true));
+}
+
+void TestMacHost::lateCallbacksAfterTheHostIsGoneDoNothing()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    FakeListenerProbe listener = rig.listener();
+    const QPointer<FakeScreenCapture> capture = rig.capture();
+    const auto onFrame = capture->onFrame;
+    rig.host->showMainWindow();
+    rig.host->startSharing(true);
+
+    rig.host.reset();
+    listener.deliverState(ListenerState::Kind::ready);
+    listener.deliverServiceName(u"Late"_s);
+    auto refused = std::make_shared<FakeConnectionProbe>();
+    listener.deliverConnection(std::make_unique<FakeNetworkConnection>(refused));
+    QVERIFY(refused->calls.contains(u"cancel"_s));
+    onFrame("late frame");
+    QCoreApplication::processEvents(); // the queued window and start work
+    QCOMPARE(rig.windowsMade, 0);
+}
+
+QTEST_GUILESS_MAIN(TestMacHost)
+#include "tst_machost.moc"
