@@ -7,6 +7,9 @@
 #include "Tarnwick/protocol/Messages.h"
 #include "Tarnwick/transport/TLSParameters.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -19,6 +22,7 @@ const QString serviceType = u"_pellomark._tcp"_s;
 
 namespace sentence {
 const QString initial = u"Your Mac, ready to go."_s;
+const QString finishSetup = u"Enable device control, then Screen Recording to finish setup."_s;
 const QString needsPermissions =
     u"Enable device control first, then Screen Recording. Quit and reopen after both are enabled if macOS requests it."_s;
 const QString noDisplay = u"No display is available. Keep your Mac awake with a display attached."_s;
@@ -74,6 +78,14 @@ MacHost::MacHost(HostServices services, QObject *parent)
     m_permissionTimer.setInterval(permissionCheckInterval);
     connect(&m_permissionTimer, &QTimer::timeout, this, &MacHost::refreshPermissions);
     m_permissionTimer.start();
+
+    // Constructed while the application already runs: its launch has gone by.
+    if (QThread::currentThread()->loopLevel() > 0)
+        applicationDidFinishLaunching(false);
+    // Qt reports changes only, so the value current now is dropped as it should be.
+    connect(m_startup, &HostStartupSettings::startSharingAutomaticallyChanged, this,
+            &MacHost::handleStartSharingAutomaticallyChanged, Qt::QueuedConnection);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MacHost::applicationWillTerminate);
 }
 
 MacHost::~MacHost() = default;
@@ -271,6 +283,7 @@ void MacHost::acceptConnection(const QUuid &generation, const CaptureDisplay &di
 
 void MacHost::stopSharing()
 {
+    m_waitingToStartAutomatically = false;
     m_generation = QUuid::createUuid(); // every callback of the old listener is stale from here
     setPairingServiceName(std::nullopt);
     if (m_listener) {
@@ -460,6 +473,10 @@ void MacHost::refreshPermissions()
             m_injector.releaseHeldMouseButton();
         sendControlStatus();
     }
+    if (m_screenPermission && m_waitingToStartAutomatically) {
+        m_waitingToStartAutomatically = false;
+        QMetaObject::invokeMethod(this, &MacHost::startAutomaticallyIfEnabled, Qt::QueuedConnection);
+    }
 }
 
 void MacHost::showMainWindow()
@@ -475,6 +492,57 @@ void MacHost::showMainWindow()
                 m_services.preferences.setBool(hasShownSetupKey, true);
         },
         Qt::QueuedConnection);
+}
+
+void MacHost::applicationDidFinishLaunching(bool launchedAsLoginItem)
+{
+    QMetaObject::invokeMethod(
+        this, [this, launchedAsLoginItem] { handleLaunch(launchedAsLoginItem); }, Qt::QueuedConnection);
+}
+
+void MacHost::handleLaunch(bool launchedAsLoginItem)
+{
+    if (m_handledLaunch)
+        return;
+    m_handledLaunch = true;
+    // Opened by the person, the window always shows; at login only once setup is complete.
+    const bool silent = m_services.preferences.boolValue(hasShownSetupKey) && m_screenPermission &&
+                        launchedAsLoginItem && m_inputPermission;
+    if (!silent)
+        showMainWindow();
+    m_startup->configureLoginItemIfNeeded();
+    startAutomaticallyIfEnabled();
+}
+
+void MacHost::startAutomaticallyIfEnabled()
+{
+    if (!m_startup->startSharingAutomatically())
+        return;
+    if (m_services.events.preflightScreenCaptureAccess()) {
+        m_waitingToStartAutomatically = false;
+        if (!m_services.events.preflightPostEventAccess())
+            showMainWindow();
+        QMetaObject::invokeMethod(
+            this, [this] { startSharing(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_waitingToStartAutomatically = true;
+    setStatus(sentence::finishSetup);
+    showMainWindow();
+}
+
+void MacHost::handleStartSharingAutomaticallyChanged()
+{
+    if (m_startup->startSharingAutomatically())
+        startAutomaticallyIfEnabled();
+    else
+        m_waitingToStartAutomatically = false;
+}
+
+void MacHost::applicationWillTerminate()
+{
+    m_permissionTimer.stop();
+    stopSharing();
 }
 
 void MacHost::setIsSharing(bool value)

@@ -104,6 +104,13 @@ public:
     Q_INVOKABLE void refreshPermissions();
     Q_INVOKABLE void showMainWindow();
     void sendControlStatus();
+
+    // The application has finished launching: launch handling runs once, from the main loop,
+    // however often this is reported. `launchedAsLoginItem` is true when the autostart entry
+    // started the program.
+    void applicationDidFinishLaunching(bool launchedAsLoginItem);
+    // The application is about to quit: nothing is left advertised or connected.
+    void applicationWillTerminate();
     // Run by the health timer every second while sharing.
     void checkHealth();
 
@@ -155,6 +162,10 @@ private:
     void handlePeerClosed(const QPointer<PeerConnection> &peer, const QString &message);
     void stopCapture();
 
+    void handleLaunch(bool launchedAsLoginItem);
+    void startAutomaticallyIfEnabled();
+    void handleStartSharingAutomaticallyChanged();
+
     HostServices m_services;
     RemoteInputInjector m_injector;
     HostStartupSettings *m_startup;
@@ -177,6 +188,9 @@ private:
     std::unique_ptr<QTimer> m_healthTimer;
     QTimer m_permissionTimer;
     std::unique_ptr<HostWindowController> m_windowController;
+    bool m_handledLaunch = false;
+    // Automatic start was wanted without Screen Recording; the permission check starts it later.
+    bool m_waitingToStartAutomatically = false;
     QUuid m_generation;
     QString m_hostID;
 };

@@ -30,6 +30,13 @@ const QString needsPermissions =
 const QString readySentence = u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
 const QString readyForAnother = u" Ready for another connection."_s;
 
+// Runs what the host posted to the main loop, and what that posted in turn.
+void settle()
+{
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
 // The packets a fake connection was asked to send, in order.
 QList<Packet> sentPackets(const FakeConnectionProbe &probe)
 {
@@ -119,7 +126,7 @@ struct Rig {
     void start(bool requestPermissions = true) const
     {
         host->startSharing(requestPermissions);
-        QCoreApplication::processEvents();
+        settle();
     }
 
     FakeListenerProbe &listener() { return *listeners.last(); }
@@ -197,6 +204,11 @@ private Q_SLOTS:
     void namesTheControlPermission_data();
     void namesTheControlPermission();
     void showsOneWindow();
+    void handlesTheLaunchOnce_data();
+    void handlesTheLaunchOnce();
+    void startsOnceScreenRecordingIsGranted();
+    void followsTheAutomaticStartSetting();
+    void stopsEverythingAtQuit();
     void lateCallbacksAfterTheHostIsGoneDoNothing();
 };
 
@@ -364,7 +376,7 @@ void TestMacHost::ignoresStartWhileStartedOrStarting()
     Rig rig;
     rig.host->startSharing(true);
     rig.host->startSharing(true); // still waiting for the display query
-    QCoreApplication::processEvents();
+    settle();
     QCOMPARE(rig.screen.displayQueries, 1);
     QCOMPARE(rig.listeners.size(), 1);
 
@@ -382,7 +394,7 @@ void TestMacHost::stopDuringTheDisplayQueryWins()
     Rig rig;
     rig.host->startSharing(true);
     rig.host->stopSharing();
-    QCoreApplication::processEvents();
+    settle();
     QVERIFY(!rig.host->isStarting());
     QCOMPARE(rig.host->status(), u"Sharing is off."_s);
     QVERIFY(rig.listeners.isEmpty());
@@ -742,17 +754,118 @@ void TestMacHost::showsOneWindow()
     rig.windowVisible = false;
     rig.host->showMainWindow();
     QCOMPARE(rig.windowsMade, 0); // the work runs from the main loop
-    QCoreApplication::processEvents();
+    settle();
     QCOMPARE(rig.windowsMade, 1);
     QVERIFY(!rig.preferences.values.contains(u"Pellomark.hasShownSetup"_s));
 
     Rig visible;
     visible.host->showMainWindow();
     visible.host->showMainWindow();
-    QCoreApplication::processEvents();
+    settle();
     QCOMPARE(visible.windowsMade, 1);
     QCOMPARE(visible.broughtToFront, 2);
     QCOMPARE(visible.preferences.values.value(u"Pellomark.hasShownSetup"_s), QVariant(true));
+}
+
+void TestMacHost::handlesTheLaunchOnce_data()
+{
+    QTest::addColumn<bool>("atLogin");
+    QTest::addColumn<bool>("screen");
+    QTest::addColumn<bool>("input");
+    QTest::addColumn<int>("expectedWindowShows");
+    QTest::addColumn<bool>("expectSharing");
+
+    QTest::newRow("opened by the person, all set up") << false << true << true << 1 << true;
+    QTest::newRow("at login, all set up: silent") << true << true << true << 0 << true;
+    QTest::newRow("at login without device control: window twice") << true << true << false << 2 << true;
+    QTest::newRow("at login without screen recording: waits") << true << false << true << 2 << false;
+}
+
+void TestMacHost::handlesTheLaunchOnce()
+{
+    QFETCH(bool, atLogin);
+    QFETCH(bool, screen);
+    QFETCH(bool, input);
+    QFETCH(int, expectedWindowShows);
+    QFETCH(bool, expectSharing);
+
+    Rig rig;
+    rig.preferences.values.insert(u"Pellomark.hasShownSetup"_s, true);
+    rig.events.screenCaptureAllowed = screen;
+    rig.events.postEventAllowed = input;
+    rig.loginItem.scriptRegister({.statusAfter = loginItemStatus::enabled});
+    rig.host = rig.makeHost();
+
+    rig.host->applicationDidFinishLaunching(atLogin);
+    rig.host->applicationDidFinishLaunching(atLogin); // a second report changes nothing
+    settle();
+
+    QCOMPARE(rig.broughtToFront, expectedWindowShows);
+    QCOMPARE(rig.loginItem.calls().size(), 1);
+    QCOMPARE(rig.events.screenCaptureRequests + rig.events.postEventRequests, 0); // never prompts
+    QCOMPARE(rig.listeners.size(), expectSharing ? 1 : 0);
+    if (!expectSharing)
+        QCOMPARE(rig.host->status(), u"Enable device control, then Screen Recording to finish setup."_s);
+}
+
+void TestMacHost::startsOnceScreenRecordingIsGranted()
+{
+    Rig rig;
+    rig.events.screenCaptureAllowed = false;
+    rig.loginItem.scriptRegister({.statusAfter = loginItemStatus::enabled});
+    rig.host = rig.makeHost();
+    rig.host->applicationDidFinishLaunching(true);
+    settle();
+    QVERIFY(rig.listeners.isEmpty());
+
+    rig.events.screenCaptureAllowed = true;
+    rig.host->refreshPermissions(); // the next tick of the permission timer
+    settle();
+    QCOMPARE(rig.listeners.size(), 1);
+}
+
+void TestMacHost::followsTheAutomaticStartSetting()
+{
+    Rig rig;
+    rig.events.screenCaptureAllowed = false;
+    rig.loginItem.scriptRegister({.statusAfter = loginItemStatus::enabled});
+    rig.host = rig.makeHost();
+    rig.host->applicationDidFinishLaunching(false);
+    settle();
+
+    // Switched off while waiting: granting Screen Recording later starts nothing.
+    rig.host->startup().setStartSharingAutomatically(false);
+    settle();
+    rig.events.screenCaptureAllowed = true;
+    rig.host->refreshPermissions();
+    settle();
+    QVERIFY(rig.listeners.isEmpty());
+
+    // Switched on again: the automatic start runs at once.
+    rig.host->startup().setStartSharingAutomatically(true);
+    settle();
+    QCOMPARE(rig.listeners.size(), 1);
+
+    // On while sharing is already on: nothing new, and no window with both permissions.
+    rig.listener().deliverState(ListenerState::Kind::ready);
+    const int shown = rig.broughtToFront;
+    rig.host->startup().setStartSharingAutomatically(false);
+    rig.host->startup().setStartSharingAutomatically(true);
+    settle();
+    QCOMPARE(rig.listeners.size(), 1);
+    QCOMPARE(rig.broughtToFront, shown);
+}
+
+void TestMacHost::stopsEverythingAtQuit()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(!rig.host->isSharing());
+    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QVERIFY(rig.listener().calls.contains(u"cancel"_s));
+    QVERIFY(phone->calls.contains(u"cancel"_s));
 }
 
 void TestMacHost::lateCallbacksAfterTheHostIsGoneDoNothing()
@@ -773,7 +886,7 @@ void TestMacHost::lateCallbacksAfterTheHostIsGoneDoNothing()
     listener.deliverConnection(std::make_unique<FakeNetworkConnection>(refused));
     QVERIFY(refused->calls.contains(u"cancel"_s));
     onFrame("late frame");
-    QCoreApplication::processEvents(); // the queued window and start work
+    settle(); // the queued window and start work
     QCOMPARE(rig.windowsMade, 0);
 }
 
