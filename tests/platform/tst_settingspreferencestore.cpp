@@ -11,6 +11,8 @@ using namespace tarnwick;
 class SettingsPreferenceStoreTest : public QObject {
     Q_OBJECT
 
+    std::optional<QTemporaryDir> m_folder;
+
 private Q_SLOTS:
     void init()
     {
@@ -84,9 +86,6 @@ private Q_SLOTS:
         store.setString(u"Pellomark.startSharingAutomatically"_s, u"on"_s);
         QCOMPARE(store.objectBool(u"Pellomark.startSharingAutomatically"_s), std::optional<bool>());
     }
-
-private:
-    std::optional<QTemporaryDir> m_folder;
 };
 
 QTEST_GUILESS_MAIN(SettingsPreferenceStoreTest)
