@@ -55,7 +55,7 @@ private:
     Phase m_phase = Phase::created;
     std::optional<PendingReceive> m_receive;
     std::deque<PendingSend> m_sends;
-    bool m_streamEnded = false;              // the peer closed after the handshake
+    bool m_streamEnded = false;             // the peer closed after the handshake
     std::optional<NetworkError> m_endError; // why the stream ended, when it was not a clean close
 };
 
