@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Tarnwick/common/Result.h"
+#include "Tarnwick/protocol/Messages.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace tarnwick::client {
+
+// The command-line form of one input message:
+//   move:DX,DY   scroll:DX,DY   leftClick   rightClick   buttonDown   buttonUp
+//   key:CODE   key:CODE:MODIFIER,MODIFIER...   (modifiers by their JSON names, e.g. command,shift)
+// The error text says what is wrong with the spec.
+[[nodiscard]] Result<RemoteInput, QString> parseInputSpec(QStringView spec);
+
+} // namespace tarnwick::client
