@@ -151,7 +151,8 @@ void TestRealConnection::sendToPeerThatWentAway()
     QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->readyCount, 1, timeoutMs);
 
     phone.socket.abort();
-    // Whichever the host notices first, its read or its sends, the session ends exactly once.
+    // Sends keep going out while the host has not yet noticed; the read hears of the end first,
+    // so the session ends once, as the phone leaving.
     PeerConnection &peer = *host.peers.front()->connection;
     const QByteArray frame(qsizetype(256) * 1024, 'f');
     for (int i = 0; i < 40 && !peer.isClosed(); ++i) {
@@ -160,10 +161,7 @@ void TestRealConnection::sendToPeerThatWentAway()
     }
     QTRY_VERIFY_WITH_TIMEOUT(peer.isClosed(), timeoutMs);
     QTest::qWait(100);
-    const QStringList closes = host.peers.front()->closes;
-    QCOMPARE(closes.size(), 1);
-    QVERIFY2(closes.front() == closeMessage::peerDisconnected || closes.front() == closeMessage::sendFailed,
-             qPrintable(closes.front()));
+    QCOMPARE(host.peers.front()->closes, QStringList{closeMessage::peerDisconnected.toString()});
 }
 
 void TestRealConnection::backendReportsEndThenRefusesSends()
