@@ -107,6 +107,7 @@ class TestTarnwickConnect : public QObject {
 
 private Q_SLOTS:
     void receivesFromIndependentHost();
+    void readsCodeFromStandardInput();
     void failures_data();
     void failures();
     void usageErrors_data();
@@ -145,6 +146,19 @@ void TestTarnwickConnect::receivesFromIndependentHost()
     QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), frames.at(0));
     QCOMPARE(second.readAll(), frames.at(1));
+}
+
+void TestTarnwickConnect::readsCodeFromStandardInput()
+{
+    IndependentHost host(code, independentStream({}));
+    QVERIFY(host.waitListening());
+    // The code stays out of the process list.
+    ChildProcess connect(program, connectArguments(host.port, {u"--code"_s, u"-"_s, u"--frames"_s, u"0"_s}));
+    connect.write(code.toUtf8() + '\n');
+    connect.closeInput();
+    QVERIFY(connect.waitForExit(timeoutMs));
+    QVERIFY2(connect.exitCode() == 0, connect.errors().constData());
+    QVERIFY(connect.output().startsWith("{\"hello\":"));
 }
 
 void TestTarnwickConnect::failures_data()

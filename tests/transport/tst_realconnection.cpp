@@ -3,6 +3,7 @@
 #include "tests/transport/FakeNetwork.h"
 #include "tests/transport/LoopbackHost.h"
 
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace tarnwick;
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void sendToPeerThatWentAway();
     void backendReportsEndThenRefusesSends();
     void silentPeerTimesOut();
+    void listenerStatesAndUnclaimedConnections();
+    void listenerMayBeDestroyedByItsHandler();
 };
 
 void TestRealConnection::cleanup()
@@ -216,6 +219,44 @@ void TestRealConnection::silentPeerTimesOut()
     QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::handshakeTimedOut.toString()},
                               timeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, timeoutMs);
+}
+
+void TestRealConnection::listenerStatesAndUnclaimedConnections()
+{
+    QtNetworkListener listener(makeTLSParameters(code), QHostAddress::LocalHost);
+    QList<ListenerState::Kind> states;
+    listener.setStateHandler([&](const ListenerState &state) { states.append(state.kind); });
+    QCOMPARE(listener.port(), 0);
+    listener.start();
+    QTRY_COMPARE_WITH_TIMEOUT(states, QList({ListenerState::Kind::setup, ListenerState::Kind::ready}), timeoutMs);
+    const quint16 port = listener.port();
+    QVERIFY(port != 0);
+
+    // Nobody takes the connection, so it is closed rather than left hanging in its handshake.
+    Phone phone(port);
+    QTRY_COMPARE_WITH_TIMEOUT(phone.socket.state(), QAbstractSocket::UnconnectedState, timeoutMs);
+    QVERIFY(!phone.socket.isEncrypted());
+
+    listener.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(states.constLast(), ListenerState::Kind::cancelled, timeoutMs);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_COMPARE_WITH_TIMEOUT(late.error(), QAbstractSocket::ConnectionRefusedError, timeoutMs);
+}
+
+void TestRealConnection::listenerMayBeDestroyedByItsHandler()
+{
+    auto listener = std::make_unique<QtNetworkListener>(makeTLSParameters(code), QHostAddress::LocalHost);
+    bool ready = false;
+    listener->setStateHandler([&](const ListenerState &state) {
+        if (state.kind != ListenerState::Kind::ready)
+            return;
+        ready = true;
+        listener.reset();
+    });
+    listener->start();
+    QTRY_VERIFY_WITH_TIMEOUT(ready, timeoutMs);
+    QVERIFY(!listener);
 }
 
 QTEST_GUILESS_MAIN(TestRealConnection)
