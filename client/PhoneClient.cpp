@@ -20,9 +20,14 @@ PhoneClient::PhoneClient(ConnectOptions options) : m_options(std::move(options))
     m_finishTimer.setSingleShot(true);
 
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        const double seconds = std::chrono::duration<double>(m_options.connectTimeout).count();
+        if (m_encrypted) {
+            end(ClientError{ClientError::Kind::incompatibleHost,
+                            u"%1 sent no hello within %2 seconds of the handshake."_s.arg(address()).arg(seconds)});
+            return;
+        }
         end(ClientError{m_tcpConnected ? ClientError::Kind::handshakeFailed : ClientError::Kind::unreachable,
-                        u"No answer from %1 within %2 seconds."_s.arg(address()).arg(
-                            std::chrono::duration<double>(m_options.connectTimeout).count())});
+                        u"No answer from %1 within %2 seconds."_s.arg(address()).arg(seconds)});
     });
     connect(&m_finishTimer, &QTimer::timeout, this, [this] { end(std::nullopt); });
     connect(&m_socket, &QSslSocket::connected, this, [this] { m_tcpConnected = true; });
@@ -65,7 +70,8 @@ void PhoneClient::finish()
 
 void PhoneClient::handleEncrypted()
 {
-    m_connectTimer.stop();
+    // The same limit now waits for the host's hello, so a silent host cannot hold the run forever.
+    m_connectTimer.start(m_options.connectTimeout);
     m_encrypted = true;
     const DesktopHello hello{.version = protocolVersion,
                              .name = m_options.name,
@@ -118,6 +124,7 @@ void PhoneClient::handlePacket(const Packet &packet)
             return;
         }
         m_helloReceived = true;
+        m_connectTimer.stop();
         if (onHello)
             onHello(*hello);
         return;

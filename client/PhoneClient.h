@@ -23,7 +23,7 @@ struct ConnectOptions {
     QString name = QStringLiteral("tarnwick-connect");
     bool acknowledgeFrames = true;
     std::chrono::milliseconds acknowledgementDelay{0};
-    // Bounds the TCP connection and the TLS handshake together.
+    // Bounds the TCP connection and the TLS handshake together, and then the wait for the host's hello.
     std::chrono::milliseconds connectTimeout{15'000};
 };
 
