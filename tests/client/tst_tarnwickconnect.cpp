@@ -115,6 +115,7 @@ private Q_SLOTS:
     void sessionWithOurHost();
     void withheldAcknowledgements();
     void hostClosingEarlyIsAnError();
+    void wrongCodeAgainstOurHost();
 };
 
 void TestTarnwickConnect::receivesFromIndependentHost()
@@ -324,6 +325,21 @@ void TestTarnwickConnect::hostClosingEarlyIsAnError()
     QCOMPARE(connect.exitCode(), 1);
     QVERIFY2(connect.errors().contains("after 1 of 5 frames"), connect.errors().constData());
     QVERIFY(connect.output().contains("\"frames\":1"));
+}
+
+void TestTarnwickConnect::wrongCodeAgainstOurHost()
+{
+    LoopbackHost host(code);
+    QVERIFY(host.start());
+    ChildProcess connect(program,
+                         connectArguments(host.port(), {u"--code"_s, u"ABCD-EFGH-JKLN"_s, u"--frames"_s, u"1"_s}));
+    QVERIFY(connect.waitForExit(timeoutMs));
+    QCOMPARE(connect.exitCode(), 4);
+    QVERIFY2(connect.errors().contains("Check the pairing code"), connect.errors().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(host.peers.size(), std::size_t(1), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::connectionFailed.toString()},
+                              timeoutMs);
+    QCOMPARE(host.peers.front()->readyCount, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTarnwickConnect)

@@ -52,7 +52,6 @@ class TestRealConnection : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup();
     void largePacketOverManyReads();
     void threePacketsInOneWrite();
     void invalidKindByte();
@@ -63,12 +62,6 @@ private Q_SLOTS:
     void listenerStatesAndUnclaimedConnections();
     void listenerMayBeDestroyedByItsHandler();
 };
-
-void TestRealConnection::cleanup()
-{
-    // Sockets the backend let go of are deleted by the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void TestRealConnection::largePacketOverManyReads()
 {
