@@ -1,7 +1,7 @@
 // tarnwick-connect: the phone's side of a session on the command line, for people testing a host,
 // for end-to-end tests and for benchmarks. JSON lines on standard output, errors on standard error.
 #include "client/FrameStatistics.h"
-#include "client/InputSpec.h"
+#include "client/InputArgument.h"
 #include "client/PhoneClient.h"
 
 #include "Tarnwick/common/Json.h"
@@ -146,8 +146,8 @@ Result<Run, QString> parseArguments(const QCommandLineParser &parser)
     if (parser.isSet(u"name"_s))
         run.connect.name = parser.value(u"name"_s);
     run.saveDirectory = parser.value(u"save"_s);
-    for (const QString &spec : parser.values(u"input"_s)) {
-        Result<RemoteInput, QString> input = parseInputSpec(spec);
+    for (const QString &argument : parser.values(u"input"_s)) {
+        Result<RemoteInput, QString> input = parseInputArgument(argument);
         if (!input)
             return u"--input "_s + input.failure();
         run.inputs.append(input.value());
@@ -314,7 +314,7 @@ int main(int argc, char *argv[])
         {u"link"_s, u"A pairing link (pellomark-pair:...) holding the code and the host's identifier."_s, u"link"_s},
         {u"frames"_s, u"Ends the run after this many frames."_s, u"count"_s},
         {u"save"_s, u"Saves each frame in this folder as frame-000001.jpg and so on."_s, u"folder"_s},
-        {u"input"_s, u"An input message to send; repeatable."_s, u"spec"_s},
+        {u"input"_s, u"An input message to send; repeatable."_s, u"action"_s},
         {u"ack-delay"_s, u"Waits this long before acknowledging each frame."_s, u"milliseconds"_s},
         {u"no-ack"_s, u"Never acknowledges a frame."_s},
         {u"name"_s, u"The name the phone gives in its hello."_s, u"name"_s},

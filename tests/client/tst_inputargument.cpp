@@ -1,4 +1,4 @@
-#include "client/InputSpec.h"
+#include "client/InputArgument.h"
 
 #include <QTest>
 
@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(RemoteInput)
 
-class TestInputSpec : public QObject {
+class TestInputArgument : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -39,9 +39,9 @@ RemoteInput key(quint16 code, std::optional<QList<KeyboardModifier>> modifiers =
 
 } // namespace
 
-void TestInputSpec::parses_data()
+void TestInputArgument::parses_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("argument");
     QTest::addColumn<RemoteInput>("expected");
 
     QTest::newRow("move") << u"move:10,-5"_s << input(RemoteInput::Action::move, 10, -5);
@@ -58,19 +58,19 @@ void TestInputSpec::parses_data()
     QTest::newRow("key code above the host's limit still travels") << u"key:65535"_s << key(65535);
 }
 
-void TestInputSpec::parses()
+void TestInputArgument::parses()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, argument);
     QFETCH(RemoteInput, expected);
 
-    const Result<RemoteInput, QString> parsed = parseInputSpec(spec);
+    const Result<RemoteInput, QString> parsed = parseInputArgument(argument);
     QVERIFY2(parsed.ok(), parsed.ok() ? "" : qPrintable(parsed.failure()));
     QVERIFY(parsed.value() == expected);
 }
 
-void TestInputSpec::refuses_data()
+void TestInputArgument::refuses_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("argument");
 
     QTest::newRow("unknown action") << u"doubleClick"_s;
     QTest::newRow("keyPress by its JSON name") << u"keyPress"_s;
@@ -85,16 +85,16 @@ void TestInputSpec::refuses_data()
     QTest::newRow("negative key code") << u"key:-1"_s;
     QTest::newRow("capitalised modifier") << u"key:0:Shift"_s;
     QTest::newRow("empty modifier list") << u"key:0:"_s;
-    QTest::newRow("empty spec") << QString();
+    QTest::newRow("empty argument") << QString();
 }
 
-void TestInputSpec::refuses()
+void TestInputArgument::refuses()
 {
-    QFETCH(QString, spec);
-    const Result<RemoteInput, QString> parsed = parseInputSpec(spec);
+    QFETCH(QString, argument);
+    const Result<RemoteInput, QString> parsed = parseInputArgument(argument);
     QVERIFY(!parsed.ok());
     QVERIFY(!parsed.failure().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestInputSpec)
-#include "tst_inputspec.moc"
+QTEST_GUILESS_MAIN(TestInputArgument)
+#include "tst_inputargument.moc"
