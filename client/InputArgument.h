@@ -11,7 +11,7 @@ namespace tarnwick::client {
 // The command-line form of one input message:
 //   move:DX,DY   scroll:DX,DY   leftClick   rightClick   buttonDown   buttonUp
 //   key:CODE   key:CODE:MODIFIER,MODIFIER...   (modifiers by their JSON names, e.g. command,shift)
-// The error text says what is wrong with the text.
+// On failure, the text says what is wrong with the argument.
 [[nodiscard]] Result<RemoteInput, QString> parseInputArgument(QStringView text);
 
 } // namespace tarnwick::client
