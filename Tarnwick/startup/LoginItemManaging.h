@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -26,6 +27,10 @@ inline constexpr int enabled = 1;
 inline constexpr int requiresApproval = 2;
 inline constexpr int notFound = 3;
 } // namespace loginItemStatus
+
+// The argument the login item starts the program with, so that a launch at login can be told
+// apart from the person opening the application.
+inline constexpr QLatin1StringView loginItemLaunchArgument{"--login-item"};
 
 // 0 to 3 name their state; a number the service should never report reads as notRegistered.
 [[nodiscard]] LoginItemState loginItemState(int status);

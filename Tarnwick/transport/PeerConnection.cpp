@@ -52,10 +52,11 @@ void PeerConnection::handleState(const ConnectionState &state)
 
 void PeerConnection::receiveNext()
 {
-    m_connection->receive(minimumReadLength, maximumReadLength, [self = QPointer(this)](ReceivedContent received) {
-        if (self && !self->m_closed)
-            self->handleReceived(received);
-    });
+    m_connection->receive(minimumReadLength, maximumReadLength,
+                          [self = QPointer(this)](const ReceivedContent &received) {
+                              if (self && !self->m_closed)
+                                  self->handleReceived(received);
+                          });
 }
 
 void PeerConnection::handleReceived(const ReceivedContent &received)
@@ -90,7 +91,7 @@ void PeerConnection::send(PacketKind kind, QByteArrayView payload)
 {
     if (m_closed || payload.size() > maximumPayloadLength)
         return;
-    m_connection->send(encodePacket(kind, payload), [self = QPointer(this)](std::optional<NetworkError> error) {
+    m_connection->send(encodePacket(kind, payload), [self = QPointer(this)](const std::optional<NetworkError> &error) {
         if (error && self)
             self->close(closeMessage::sendFailed.toString());
     });

@@ -9,6 +9,15 @@ namespace tarnwick {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+NetworkError peerClosed()
+{
+    return {u"The other side closed the connection."_s};
+}
+
+} // namespace
+
 QtNetworkConnection::QtNetworkConnection(std::unique_ptr<QSslSocket> socket, const TLSParameters &parameters)
     : m_socket(std::move(socket)), m_identity(parameters.identity), m_preSharedKey(parameters.preSharedKey)
 {
@@ -69,19 +78,30 @@ void QtNetworkConnection::receive(qsizetype minimumLength, qsizetype maximumLeng
 
 void QtNetworkConnection::send(QByteArray content, SendCompletion completion)
 {
-    if (m_phase != Phase::ready || m_streamEnded || m_endError) {
-        const NetworkError error{m_endError ? m_endError->description : u"The connection is not open."_s};
-        postToMainLoop([completion = std::move(completion), error] { completion(error); });
+    if (m_phase != Phase::ready) {
+        postToMainLoop(
+            [completion = std::move(completion)] { completion(NetworkError{u"The connection is not open."_s}); });
         return;
     }
     const qint64 size = content.size();
-    if (size == 0) {
-        postToMainLoop([completion = std::move(completion)] { completion(std::nullopt); });
+    // Once the peer has left, the bytes have nowhere to go. The send fails only after a read has
+    // learned of the end, so the session ends as the peer leaving, not as a failed send.
+    if (m_streamEnded || m_endError || m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_streamEnded = true;
+        m_sends.push_back({size, std::move(completion)});
+        if (m_endDelivered)
+            failSends(m_endError.value_or(peerClosed()));
+        else
+            serveReceive();
         return;
     }
     if (m_socket->write(content) != size) {
         const NetworkError error{m_socket->errorString()};
         postToMainLoop([completion = std::move(completion), error] { completion(error); });
+        return;
+    }
+    if (size == 0) {
+        postToMainLoop([completion = std::move(completion)] { completion(std::nullopt); });
         return;
     }
     m_sends.push_back({size, std::move(completion)});
@@ -132,7 +152,6 @@ void QtNetworkConnection::handleSocketError()
         m_streamEnded = true;
     else if (!m_endError)
         m_endError = networkError;
-    failSends(networkError);
     serveReceive();
 }
 
@@ -148,7 +167,6 @@ void QtNetworkConnection::handleDisconnected()
     if (m_phase != Phase::ready)
         return;
     m_streamEnded = true;
-    failSends(NetworkError{u"The connection was closed."_s});
     serveReceive();
 }
 
@@ -178,10 +196,15 @@ void QtNetworkConnection::serveReceive()
         completeReceive({.content = m_socket->read(m_receive->maximumLength)});
         return;
     }
+    if (!m_endError && !m_streamEnded)
+        return;
     if (m_endError)
         completeReceive({.error = m_endError});
-    else if (m_streamEnded)
+    else
         completeReceive({.isComplete = true});
+    m_endDelivered = true;
+    // Only now, after the reader, do the sends that can no longer leave hear about it.
+    failSends(m_endError.value_or(peerClosed()));
 }
 
 void QtNetworkConnection::completeReceive(ReceivedContent received)

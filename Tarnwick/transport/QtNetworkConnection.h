@@ -13,7 +13,9 @@ namespace tarnwick {
 
 // A connection accepted by QtNetworkListener: the server side of TLS over a TCP socket.
 // Handlers and completions are posted to the main loop, never run from inside a socket signal,
-// so whoever they call may destroy this object (and its socket) on the spot.
+// so whoever they call may destroy this object (and its socket) on the spot. Errors after the
+// handshake go to the reads: a peer that leaves ends the stream, and sends that can no longer
+// leave fail only after a read has reported that end.
 class QtNetworkConnection final : public QObject, public NetworkConnection {
 public:
     QtNetworkConnection(std::unique_ptr<QSslSocket> socket, const TLSParameters &parameters);
@@ -55,8 +57,9 @@ private:
     Phase m_phase = Phase::created;
     std::optional<PendingReceive> m_receive;
     std::deque<PendingSend> m_sends;
-    bool m_streamEnded = false;              // the peer closed after the handshake
+    bool m_streamEnded = false;             // the peer closed after the handshake
     std::optional<NetworkError> m_endError; // why the stream ended, when it was not a clean close
+    bool m_endDelivered = false;            // a read has reported the end
 };
 
 } // namespace tarnwick

@@ -22,8 +22,8 @@ private:
     QtNetworkListener &m_listener;
 };
 
-QtNetworkListener::QtNetworkListener(TLSParameters parameters, QHostAddress address)
-    : m_parameters(std::move(parameters)), m_address(std::move(address)), m_server(std::make_unique<Server>(*this))
+QtNetworkListener::QtNetworkListener(TLSParameters parameters, const QHostAddress &address)
+    : m_parameters(std::move(parameters)), m_address(address), m_server(std::make_unique<Server>(*this))
 {
 }
 

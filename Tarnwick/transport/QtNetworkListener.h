@@ -15,7 +15,7 @@ namespace tarnwick {
 // tests pass loopback.
 class QtNetworkListener final : public QObject, public NetworkListener {
 public:
-    explicit QtNetworkListener(TLSParameters parameters, QHostAddress address = QHostAddress::Any);
+    explicit QtNetworkListener(TLSParameters parameters, const QHostAddress &address = QHostAddress::Any);
     ~QtNetworkListener() override;
 
     void setStateHandler(StateHandler handler) override;

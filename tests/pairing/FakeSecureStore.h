@@ -86,7 +86,7 @@ private:
     void begin(Call call, const KeychainQuery &query)
     {
         if (!(query == m_expected))
-            qFatal("FakeSecureStore: a query for service \"%s\" account \"%s\" nobody expected",
+            qFatal(R"(FakeSecureStore: a query for service "%s" account "%s" nobody expected)",
                    qPrintable(query.service), qPrintable(query.account));
         m_calls.append(call);
     }

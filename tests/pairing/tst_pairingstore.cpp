@@ -108,12 +108,12 @@ private Q_SLOTS:
 
         QTest::newRow("display form") << QByteArray("\"ABCD-EFGH-JKLM\"") << std::optional(u"ABCD-EFGH-JKLM"_s);
         QTest::newRow("white space around the literal") << QByteArray(" \"ABCD\"\n") << std::optional(u"ABCD"_s);
-        QTest::newRow("escapes are read") << QByteArray("\"a\\\"\\u00e9\"") << std::optional(u"a\"é"_s);
+        QTest::newRow("escapes are read") << QByteArray(R"("Zo\u00eb\t\/")") << std::optional(u"Zoë\t/"_s);
         QTest::newRow("JSON number") << QByteArray("42") << std::optional<QString>();
         QTest::newRow("bare text") << QByteArray("ABCD-EFGH-JKLM") << std::optional<QString>();
-        QTest::newRow("object holding the code") << QByteArray("{\"code\":\"ABCD\"}") << std::optional<QString>();
-        QTest::newRow("two strings") << QByteArray("\"A\",\"B\"") << std::optional<QString>();
-        QTest::newRow("brackets closed inside the data") << QByteArray("\"A\"],[\"B\"") << std::optional<QString>();
+        QTest::newRow("object holding the code") << QByteArray(R"({"code":"ABCD"})") << std::optional<QString>();
+        QTest::newRow("two strings") << QByteArray(R"("A","B")") << std::optional<QString>();
+        QTest::newRow("brackets closed inside the data") << QByteArray(R"("A"],["B")") << std::optional<QString>();
         QTest::newRow("invalid UTF-8") << QByteArray("\"\xff\"") << std::optional<QString>();
         QTest::newRow("empty data") << QByteArray() << std::optional<QString>();
     }

@@ -83,6 +83,18 @@ private Q_SLOTS:
         QVERIFY(!PairingStore::save(store, u"EFGH-JKLM-NPQR"_s, account));
         QCOMPARE(storedItemCount(), 1);
         QCOMPARE(runSecretTool(QStringList{u"lookup"_s} + itemAttributes()).output, QByteArray("\"EFGH-JKLM-NPQR\""));
+        // Updated in place: only the data changed, the other program's label stayed.
+        const QByteArray listing = runSecretTool(QStringList{u"search"_s, u"--all"_s} + itemAttributes()).output;
+        QVERIFY2(listing.contains("label = stored by hand"), listing.constData());
+    }
+
+    void updateNeedsAnExistingItem()
+    {
+        SecretServiceStore store;
+        const KeychainQuery query = PairingStore::baseQuery(account);
+        QCOMPARE(store.update(query, "\"ABCD-EFGH-JKLM\""), keychainStatus::itemNotFound);
+        QCOMPARE(storedItemCount(), 0);
+        QCOMPARE(store.copyMatching(query).status, keychainStatus::itemNotFound);
     }
 
     void storedNumberFailsToDecode()

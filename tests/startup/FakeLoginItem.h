@@ -22,8 +22,8 @@ public:
 
     int currentStatus = loginItemStatus::notRegistered;
 
-    void scriptRegister(Answer answer) { m_register = answer; }
-    void scriptUnregister(Answer answer) { m_unregister = answer; }
+    void scriptRegister(const Answer &answer) { m_register = answer; }
+    void scriptUnregister(const Answer &answer) { m_unregister = answer; }
     [[nodiscard]] const QList<Call> &calls() const { return m_calls; }
 
     int status() const override { return currentStatus; }

@@ -4,8 +4,9 @@
 
 namespace tarnwick::testing {
 
-LoopbackHost::LoopbackHost(const QString &pairingCode)
+LoopbackHost::LoopbackHost(const QString &pairingCode, TaskScheduler *scheduler)
     : onPacket([](Peer &peer, const Packet &packet) { peer.connection->send(packet.kind, packet.payload); }),
+      m_scheduler(scheduler ? *scheduler : m_mainLoopScheduler),
       m_listener(makeTLSParameters(pairingCode), QHostAddress::LocalHost)
 {
     m_listener.setStateHandler([this](const ListenerState &state) {

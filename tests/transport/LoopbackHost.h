@@ -23,7 +23,8 @@ public:
         QStringList closes;
     };
 
-    explicit LoopbackHost(const QString &pairingCode);
+    // Time rules run on `scheduler` when given, else on real timers.
+    explicit LoopbackHost(const QString &pairingCode, TaskScheduler *scheduler = nullptr);
 
     // Starts listening and waits for ready; false if that failed.
     [[nodiscard]] bool start();
@@ -38,7 +39,8 @@ public:
 private:
     void accept(std::unique_ptr<NetworkConnection> connection);
 
-    MainLoopScheduler m_scheduler;
+    MainLoopScheduler m_mainLoopScheduler;
+    TaskScheduler &m_scheduler;
     QtNetworkListener m_listener;
     bool m_ready = false;
 };

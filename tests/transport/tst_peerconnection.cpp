@@ -130,8 +130,8 @@ void TestPeerConnection::connectionStatesClose_data()
         const char *when = ready ? "after ready" : "in the handshake";
         QTest::addRow("failed %s", when) << ready << ConnectionState::Kind::failed
                                          << closeMessage::connectionFailed.toString();
-        QTest::addRow("cancelled %s", when) << ready << ConnectionState::Kind::cancelled
-                                            << closeMessage::cancelled.toString();
+        QTest::addRow("cancelled %s", when)
+            << ready << ConnectionState::Kind::cancelled << closeMessage::cancelled.toString();
     }
 }
 
@@ -189,16 +189,15 @@ void TestPeerConnection::receivedBytes_data()
                                                                        {.content = input.sliced(3, 10)},
                                                                        {.content = input.sliced(13)}}
                                              << QList{inputPacket} << QStringList();
-    QTest::newRow("three packets in one read")
-        << QList<ReceivedContent>{{.content = hello + input + ack}} << QList{helloPacket, inputPacket, ackPacket}
-        << QStringList();
+    QTest::newRow("three packets in one read") << QList<ReceivedContent>{{.content = hello + input + ack}}
+                                               << QList{helloPacket, inputPacket, ackPacket} << QStringList();
     QTest::newRow("empty content posts the next read")
         << QList<ReceivedContent>{{.content = QByteArray()}, {.content = ack}} << QList{ackPacket} << QStringList();
     QTest::newRow("last bytes with the end of the stream")
         << QList<ReceivedContent>{{.content = input.first(20)}, {.content = input.sliced(20), .isComplete = true}}
         << QList{inputPacket} << disconnected;
-    QTest::newRow("end of the stream alone") << QList<ReceivedContent>{{.isComplete = true}} << QList<Packet>()
-                                             << disconnected;
+    QTest::newRow("end of the stream alone")
+        << QList<ReceivedContent>{{.isComplete = true}} << QList<Packet>() << disconnected;
     QTest::newRow("receive error") << QList<ReceivedContent>{{.content = ack, .error = NetworkError{u"reset"_s}}}
                                    << QList{ackPacket} << disconnected;
     QTest::newRow("kind byte 7") << QList<ReceivedContent>{{.content = hex("0000000007")}} << QList<Packet>()
@@ -317,7 +316,8 @@ void TestPeerConnection::sends()
     f.peer->send(PacketKind::frame, payload);
     QCOMPARE(f.probe->pendingSends.size(), expectSent ? 1 : 0);
     if (expectSent) {
-        QCOMPARE(f.probe->calls.last(), u"send "_s + QString::fromLatin1(encodePacket(PacketKind::frame, payload).toHex()));
+        QCOMPARE(f.probe->calls.last(),
+                 u"send "_s + QString::fromLatin1(encodePacket(PacketKind::frame, payload).toHex()));
         f.probe->completeSend(0, std::nullopt);
     }
     QCOMPARE(f.peer->isClosed(), closedFirst);

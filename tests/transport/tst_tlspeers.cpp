@@ -23,9 +23,8 @@ QString keyHex(const QString &pairingCode)
 {
     QByteArray normalised = pairingCode.toUtf8().toUpper();
     normalised.replace('-', QByteArray());
-    return QString::fromLatin1(QCryptographicHash::hash("tarnwick-psk-label-v1" + normalised,
-                                                        QCryptographicHash::Sha256)
-                                   .toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash("tarnwick-psk-label-v1" + normalised, QCryptographicHash::Sha256).toHex());
 }
 
 QStringList openssl(quint16 port, const QStringList &options)
@@ -35,8 +34,8 @@ QStringList openssl(quint16 port, const QStringList &options)
 
 QStringList gnutls(quint16 port, const QString &identity, const QString &key, const QString &priority)
 {
-    return {u"--pskusername"_s, identity, u"--pskkey"_s,   key, u"--priority"_s, priority,
-            u"-p"_s,            QString::number(port),     u"127.0.0.1"_s};
+    return {u"--pskusername"_s, identity, u"--pskkey"_s,         key,           u"--priority"_s,
+            priority,           u"-p"_s,  QString::number(port), u"127.0.0.1"_s};
 }
 
 const QString gnutlsPriority = u"NONE:+VERS-TLS1.2:+PSK:+AES-128-GCM:+AEAD:+SIGN-ALL"_s;
@@ -70,46 +69,38 @@ void TestTLSPeers::peers_data()
     const QStringList tls12 = {u"-tls1_2"_s, u"-cipher"_s, u"PSK-AES128-GCM-SHA256"_s};
     using Arguments = std::function<QStringList(quint16)>;
 
-    QTest::newRow("openssl, right code")
-        << u"openssl"_s << Arguments([=](quint16 port) { return openssl(port, tls12 + opensslKey(id, key)); }) << true;
-    QTest::newRow("gnutls, right code")
-        << u"gnutls-cli"_s << Arguments([=](quint16 port) { return gnutls(port, id, key, gnutlsPriority); }) << true;
-    QTest::newRow("openssl, wrong code")
-        << u"openssl"_s << Arguments([=](quint16 port) { return openssl(port, tls12 + opensslKey(id, wrongKey)); })
-        << false;
-    QTest::newRow("gnutls, wrong code")
-        << u"gnutls-cli"_s << Arguments([=](quint16 port) { return gnutls(port, id, wrongKey, gnutlsPriority); })
-        << false;
+    QTest::newRow("openssl, right code") << u"openssl"_s << Arguments([=](quint16 port) {
+        return openssl(port, tls12 + opensslKey(id, key));
+    }) << true;
+    QTest::newRow("gnutls, right code") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
+        return gnutls(port, id, key, gnutlsPriority);
+    }) << true;
+    QTest::newRow("openssl, wrong code") << u"openssl"_s << Arguments([=](quint16 port) {
+        return openssl(port, tls12 + opensslKey(id, wrongKey));
+    }) << false;
+    QTest::newRow("gnutls, wrong code") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
+        return gnutls(port, id, wrongKey, gnutlsPriority);
+    }) << false;
     // The right key under another name: only the identity check can refuse it.
     QTest::newRow("openssl, wrong identity")
         << u"openssl"_s
-        << Arguments([=](quint16 port) { return openssl(port, tls12 + opensslKey(u"Sqocvonhi-c8"_s, key)); })
-        << false;
+        << Arguments([=](quint16 port) { return openssl(port, tls12 + opensslKey(u"Sqocvonhi-c8"_s, key)); }) << false;
     QTest::newRow("gnutls, wrong identity")
         << u"gnutls-cli"_s
         << Arguments([=](quint16 port) { return gnutls(port, u"sqocvonhi-c7"_s, key, gnutlsPriority); }) << false;
-    QTest::newRow("openssl, TLS 1.3 only")
-        << u"openssl"_s << Arguments([=](quint16 port) { return openssl(port, QStringList{u"-tls1_3"_s} + opensslKey(id, key)); })
-        << false;
-    QTest::newRow("gnutls, TLS 1.3 only")
-        << u"gnutls-cli"_s
-        << Arguments([=](quint16 port) {
-               return gnutls(port, id, key, u"NONE:+VERS-TLS1.3:+PSK:+AES-128-GCM:+AEAD:+SIGN-ALL:+GROUP-ALL"_s);
-           })
-        << false;
-    QTest::newRow("openssl, without suite 0x00A8")
-        << u"openssl"_s
-        << Arguments([=](quint16 port) {
-               return openssl(port, QStringList{u"-tls1_2"_s, u"-cipher"_s, u"PSK-AES256-GCM-SHA384:PSK-AES128-CBC-SHA"_s} +
-                                        opensslKey(id, key));
-           })
-        << false;
-    QTest::newRow("gnutls, without suite 0x00A8")
-        << u"gnutls-cli"_s
-        << Arguments([=](quint16 port) {
-               return gnutls(port, id, key, u"NONE:+VERS-TLS1.2:+PSK:+AES-256-GCM:+AES-128-CBC:+AEAD:+SHA1:+SIGN-ALL"_s);
-           })
-        << false;
+    QTest::newRow("openssl, TLS 1.3 only") << u"openssl"_s << Arguments([=](quint16 port) {
+        return openssl(port, QStringList{u"-tls1_3"_s} + opensslKey(id, key));
+    }) << false;
+    QTest::newRow("gnutls, TLS 1.3 only") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
+        return gnutls(port, id, key, u"NONE:+VERS-TLS1.3:+PSK:+AES-128-GCM:+AEAD:+SIGN-ALL:+GROUP-ALL"_s);
+    }) << false;
+    QTest::newRow("openssl, without suite 0x00A8") << u"openssl"_s << Arguments([=](quint16 port) {
+        return openssl(port, QStringList{u"-tls1_2"_s, u"-cipher"_s, u"PSK-AES256-GCM-SHA384:PSK-AES128-CBC-SHA"_s} +
+                                 opensslKey(id, key));
+    }) << false;
+    QTest::newRow("gnutls, without suite 0x00A8") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
+        return gnutls(port, id, key, u"NONE:+VERS-TLS1.2:+PSK:+AES-256-GCM:+AES-128-CBC:+AEAD:+SHA1:+SIGN-ALL"_s);
+    }) << false;
 }
 
 void TestTLSPeers::peers()
