@@ -32,9 +32,10 @@ function(tarnwick_library name)
 endfunction()
 
 # One Qt Test executable, registered with CTest under its own name. WRAPPER names a script that
-# runs it, for suites that need services started around them (scripts/with-avahi).
+# runs it, with its arguments, for suites that need services started around them
+# (scripts/with-avahi).
 function(tarnwick_test name)
-    cmake_parse_arguments(ARG "" "WRAPPER" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LINKS})
     tarnwick_target_defaults(${name})
