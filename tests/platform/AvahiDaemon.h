@@ -13,7 +13,8 @@ namespace tarnwick {
 // from the machine's own daemon.
 class AvahiDaemon final {
 public:
-    AvahiDaemon() = default;
+    // With a host name, the daemon announces that one instead of the kernel's.
+    explicit AvahiDaemon(QByteArray hostName = {}) : m_hostName(std::move(hostName)) {}
     AvahiDaemon(const AvahiDaemon &) = delete;
     AvahiDaemon &operator=(const AvahiDaemon &) = delete;
     ~AvahiDaemon() { stop(); }
@@ -33,7 +34,10 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("avahi-daemon.conf")));
         if (!config.open(QIODevice::WriteOnly))
             qFatal("AvahiDaemon: cannot write its configuration");
-        config.write("[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
+        config.write("[server]\n");
+        if (!m_hostName.isEmpty())
+            config.write("host-name=" + m_hostName + "\n");
+        config.write("use-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
                      "[wide-area]\nenable-wide-area=no\n[publish]\npublish-workstation=no\npublish-hinfo=no\n");
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -58,6 +62,7 @@ public:
     }
 
 private:
+    QByteArray m_hostName;
     QTemporaryDir m_dir;
     QProcess m_process;
 };
