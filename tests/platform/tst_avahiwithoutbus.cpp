@@ -1,4 +1,5 @@
 #include "Tarnwick/platform/linux/AvahiServiceAdvertiser.h"
+#include "Tarnwick/platform/linux/AvahiServiceBrowser.h"
 
 #include <QTest>
 
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void advertisingReportsFailureAfterTheCall();
     void failureHandlerMayDestroyTheAdvertiser();
     void withdrawDropsTheFailureStillQueued();
+    void browsingReportsFailureAfterTheCall();
 };
 
 void TestAvahiWithoutBus::advertisingReportsFailureAfterTheCall()
@@ -63,6 +65,22 @@ void TestAvahiWithoutBus::withdrawDropsTheFailureStillQueued()
     witness.advertise(desk);
     QTRY_COMPARE(witnessFailures, 1);
     QCOMPARE(withdrawnFailures, 0);
+}
+
+void TestAvahiWithoutBus::browsingReportsFailureAfterTheCall()
+{
+    AvahiServiceBrowser browser;
+    QStringList failures;
+    int allForNow = 0;
+    browser.setFailedHandler([&](const QString &description) { failures.append(description); });
+    browser.setAllForNowHandler([&] { ++allForNow; });
+    browser.setFoundHandler([](const DiscoveredService &) { QFAIL("nothing can be found without a daemon"); });
+
+    browser.browse(u"_pellomark._tcp"_s);
+    QCOMPARE(failures, QStringList{});
+    QTRY_COMPARE(failures.size(), 1);
+    QVERIFY(!failures.first().isEmpty());
+    QCOMPARE(allForNow, 0);
 }
 
 } // namespace tarnwick
