@@ -65,6 +65,7 @@ private Q_SLOTS:
     void secondServiceWithTheSameNameGetsAndReportsAnotherName();
     void withdrawRemovesTheServiceAndSilencesTheHandlers();
     void destroyingTheAdvertiserWithdraws();
+    void nameLongerThanADNSLabelIsCutAtACharacter();
 };
 
 void TestAvahiServiceAdvertiser::advertisedServiceIsBrowsableWithItsPortAndID()
@@ -151,6 +152,18 @@ void TestAvahiServiceAdvertiser::destroyingTheAdvertiserWithdraws()
     advertiser->advertise(service(u"Short Lived"_s, 47601));
     QTRY_VERIFY(!advertiser);
     QVERIFY(!browseUntil([](const auto &services) { return !lists(services, u"Short Lived"_s); }, u"Short Lived"_s));
+}
+
+void TestAvahiServiceAdvertiser::nameLongerThanADNSLabelIsCutAtACharacter()
+{
+    // 70 bytes of two-byte characters: 63 would split the 32nd.
+    const QString longName(35, u'Ü');
+    AvahiServiceAdvertiser advertiser;
+    Reports reports;
+    reports.watch(advertiser);
+    advertiser.advertise(service(longName, 47700));
+    QTRY_COMPARE(reports.registered, QStringList{QString(31, u'Ü')});
+    QCOMPARE(reports.failures, QStringList{});
 }
 
 } // namespace tarnwick
