@@ -63,7 +63,8 @@ void TestAvahiServiceBrowser::findsAndResolvesEveryServiceOfTheType()
     AvahiServiceAdvertiser first;
     AvahiServiceAdvertiser second;
     AvahiServiceAdvertiser otherType;
-    const QString firstName = registeredName(first, {u"Desk"_s, serviceType, 48001, {{u"id"_s, u"AAAA-1"_s}}});
+    const QList<std::pair<QString, QString>> firstTXT{{u"id"_s, u"AAAA-1"_s}, {u"note"_s, u"first"_s}};
+    const QString firstName = registeredName(first, {u"Desk"_s, serviceType, 48001, firstTXT});
     const QString secondName = registeredName(second, {u"Desk"_s, serviceType, 48002, {{u"id"_s, u"BBBB-2"_s}}});
     registeredName(otherType, {u"Printer"_s, u"_ipp._tcp"_s, 48003, {}});
     QVERIFY(firstName != secondName);
@@ -86,6 +87,12 @@ void TestAvahiServiceBrowser::findsAndResolvesEveryServiceOfTheType()
     QVERIFY(resolvedFirst && resolvedSecond);
     QCOMPARE(resolvedFirst->port, 48001);
     QCOMPARE(resolvedFirst->txtValue(u"id"_s), u"AAAA-1"_s);
+    // The pairs keep their order on the wire and back.
+    QCOMPARE(resolvedFirst->txtRecord, firstTXT);
+    for (const BrowsedService &browsed : peerView) {
+        if (browsed.name == firstName)
+            QCOMPARE(browsed.txt, (QStringList{u"id=AAAA-1"_s, u"note=first"_s}));
+    }
     QCOMPARE(resolvedSecond->port, 48002);
     QCOMPARE(resolvedSecond->txtValue(u"id"_s), u"BBBB-2"_s);
     QCOMPARE(resolvedSecond->txtRecord, (QList<std::pair<QString, QString>>{{u"id"_s, u"BBBB-2"_s}}));

@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <net/if.h>
 
 namespace tarnwick {
@@ -41,6 +43,8 @@ QList<std::pair<QString, QString>> txtPairs(AvahiStringList *txt)
         avahi_free(key);
         avahi_free(value);
     }
+    // Avahi keeps the strings last first.
+    std::reverse(pairs.begin(), pairs.end());
     return pairs;
 }
 
