@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-// What the desktop says about this computer.
+// What the desktop says about this computer. Each answer is read afresh.
 class SystemInformation {
 public:
     SystemInformation() = default;
@@ -15,11 +15,11 @@ public:
     SystemInformation &operator=(const SystemInformation &) = delete;
     virtual ~SystemInformation() = default;
 
-    // The computer's name as the person set it; nothing when the system has none.
+    // The computer's name as people see it, such as "Ada’s Desk"; nothing when it has none.
     [[nodiscard]] virtual std::optional<QString> computerName() = 0;
-    // The name other machines on the network reach this one by, such as "studio.local".
+    // The name the computer answers to on the local network, such as "desk.local".
     [[nodiscard]] virtual QString networkHostName() = 0;
-    // The running system's version.
+    // The version of the running operating system; null when it cannot tell.
     [[nodiscard]] virtual QVersionNumber systemVersion() = 0;
 };
 
