@@ -23,10 +23,19 @@ FrameEncoder::Planes::Planes(FrameSize size)
 {
 }
 
+// Measured with bench_capture: converting the whole image first wins while the frame keeps at
+// least half the pixels (1920×1080 to 1440×810: 14 ms against 18); below that the smaller image
+// is cheaper to convert than the box filter over three planes is to run (2560×1440: 21 against
+// 22, 3024×1964: 26 against 39).
 FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 {
-    (void)sourceSize;
-    return Route::convertThenScale;
+    const std::size_t pixels = area(sourceSize.width, sourceSize.height);
+    if (pixels == 0) {
+        return Route::convertThenScale;
+    }
+    const FrameSize output = outputFrameSize(sourceSize.width, sourceSize.height);
+    const double kept = double(area(output.width, output.height)) / double(pixels);
+    return kept >= 0.5 ? Route::convertThenScale : Route::scaleThenConvert;
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
@@ -59,24 +68,26 @@ FrameEncoder::~FrameEncoder()
 
 std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image)
 {
-    if (m_compressor == nullptr || m_jpeg == nullptr || image.pixels == nullptr ||
-        FrameSize{image.width, image.height} != m_sourceSize || image.bytesPerLine < qsizetype(image.width) * 4 ||
-        image.bytesPerLine > std::numeric_limits<int>::max()) {
+    if (!toPlanes(image)) {
         return std::nullopt;
+    }
+    return compressPlanes();
+}
+
+bool FrameEncoder::toPlanes(const BgraImageView &image)
+{
+    if (image.pixels == nullptr || FrameSize{image.width, image.height} != m_sourceSize ||
+        image.bytesPerLine < qsizetype(image.width) * 4 || image.bytesPerLine > std::numeric_limits<int>::max()) {
+        return false;
     }
     const int bytesPerLine = int(image.bytesPerLine);
-    bool converted = false;
     if (m_outputSize == m_sourceSize) {
-        converted = convert(image.pixels, bytesPerLine, m_outputPlanes);
-    } else if (m_route == Route::convertThenScale) {
-        converted = convert(image.pixels, bytesPerLine, m_fullPlanes) && scale(m_fullPlanes, m_outputPlanes);
-    } else {
-        converted = scale(image, m_scaledBgra) && convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
+        return convert(image.pixels, bytesPerLine, m_outputPlanes);
     }
-    if (!converted) {
-        return std::nullopt;
+    if (m_route == Route::convertThenScale) {
+        return convert(image.pixels, bytesPerLine, m_fullPlanes) && scale(m_fullPlanes, m_outputPlanes);
     }
-    return compress();
+    return scale(image, m_scaledBgra) && convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
 }
 
 // Full-range BT.601, the colour a JFIF JPEG means.
@@ -101,8 +112,11 @@ bool FrameEncoder::scale(const BgraImageView &image, std::vector<std::uint8_t> &
                              m_outputSize.width * 4, m_outputSize.width, m_outputSize.height, libyuv::kFilterBox) == 0;
 }
 
-std::optional<QByteArray> FrameEncoder::compress()
+std::optional<QByteArray> FrameEncoder::compressPlanes()
 {
+    if (m_compressor == nullptr || m_jpeg == nullptr) {
+        return std::nullopt;
+    }
     const unsigned char *planes[] = {m_outputPlanes.y.data(), m_outputPlanes.u.data(), m_outputPlanes.v.data()};
     const int strides[] = {m_outputPlanes.lumaStride(), m_outputPlanes.chromaStride(), m_outputPlanes.chromaStride()};
     unsigned long size = m_jpegCapacity;

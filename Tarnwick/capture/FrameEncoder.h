@@ -45,7 +45,13 @@ public:
 
     // The JPEG for one image of the source size; none when the image has another size, the
     // compressor fails or the JPEG is larger than maximumFrameBytes. Such frames are skipped.
+    // The same as toPlanes() then compressPlanes().
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image);
+
+    // The two halves of encode(), apart so that each can be timed: the image scaled and
+    // converted into the output planes, then those planes compressed.
+    [[nodiscard]] bool toPlanes(const BgraImageView &image);
+    [[nodiscard]] std::optional<QByteArray> compressPlanes();
 
 private:
     struct Planes {
@@ -60,7 +66,6 @@ private:
     [[nodiscard]] bool convert(const std::uint8_t *pixels, int bytesPerLine, Planes &planes) const;
     [[nodiscard]] bool scale(const Planes &from, Planes &to) const;
     [[nodiscard]] bool scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const;
-    [[nodiscard]] std::optional<QByteArray> compress();
 
     FrameSize m_sourceSize;
     FrameSize m_outputSize;
