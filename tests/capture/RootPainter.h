@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 // Draws straight onto the root window of the test's X server, as any client's drawing would
 // change the screen.
@@ -42,10 +43,11 @@ public:
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
+    // Moves the pointer as an input device would, through XTest (a warp would be no input).
     void movePointer(QPoint position)
     {
-        xcb_warp_pointer(m_connection, XCB_NONE, m_root, 0, 0, 0, 0, std::int16_t(position.x()),
-                         std::int16_t(position.y()));
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, std::int16_t(position.x()),
+                            std::int16_t(position.y()), 0);
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 

@@ -58,6 +58,19 @@ bool near(QRgb actual, QColor expected)
            std::abs(qBlue(actual) - expected.blue()) <= tolerance;
 }
 
+// Dark pixels in the 13×13 square around the point: the server's default pointer is a small dark
+// cross on its hot spot.
+int darkPixelsAround(const QImage &frame, QPoint point)
+{
+    int dark = 0;
+    for (int y = point.y() - 6; y <= point.y() + 6; ++y) {
+        for (int x = point.x() - 6; x <= point.x() + 6; ++x) {
+            dark += qGray(frame.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
 void xrandr(const QStringList &arguments)
 {
     QProcess process;
@@ -79,6 +92,7 @@ private Q_SLOTS:
     void startsWithTheMonitorsContent();
     void framesOnlyWhenTheMonitorChanges();
     void drawsThePointerIn();
+    void pointerMovesMakeFrames();
     void stopEndsFrames();
     void destroyedCaptureDeliversNothingLate();
     void startFails_data();
@@ -152,20 +166,39 @@ void TestX11ScreenCapture::drawsThePointerIn()
     QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
 
-    // The server's default pointer is a small dark cross on its hot spot; around it the
-    // screen shows through the transparent part of the pointer image unchanged.
+    // Around it the screen shows through the transparent part of the pointer image unchanged.
     const QImage &frame = received.frames.first();
     const QPoint hotSpot(720, 405);
-    int darkPixels = 0;
-    for (int y = hotSpot.y() - 6; y <= hotSpot.y() + 6; ++y) {
-        for (int x = hotSpot.x() - 6; x <= hotSpot.x() + 6; ++x) {
-            darkPixels += qGray(frame.pixel(x, y)) < 128 ? 1 : 0;
-        }
-    }
-    QVERIFY2(darkPixels >= 5, qPrintable(u"%1 dark pixels under the pointer"_s.arg(darkPixels)));
+    QVERIFY2(darkPixelsAround(frame, hotSpot) >= 5, "the pointer is drawn");
     for (const QPoint offset : {QPoint(-20, -20), QPoint(20, 20), QPoint(-20, 20), QPoint(20, -20)}) {
         QVERIFY(near(frame.pixel(hotSpot + offset), Qt::white));
     }
+}
+
+void TestX11ScreenCapture::pointerMovesMakeFrames()
+{
+    X11ScreenCapture capture;
+    Received received;
+    record(capture, received);
+    m_painter.fill(rightMonitor, Qt::white);
+    m_painter.movePointer({100, 100});
+    QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+
+    m_painter.movePointer({300, 300}); // on the other monitor
+    QTest::qWait(quietPeriod);
+    QCOMPARE(received.frames.size(), 1);
+
+    // 1920 + 400, 200 on the screen is 300, 150 in the frame.
+    m_painter.movePointer({2320, 200});
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 2, frameTimeout);
+    QVERIFY(darkPixelsAround(received.frames.last(), {300, 150}) >= 5);
+
+    // Leaving the monitor takes the pointer out of the frame.
+    m_painter.movePointer({300, 300});
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 3, frameTimeout);
+    QCOMPARE(darkPixelsAround(received.frames.last(), {300, 150}), 0);
+    QVERIFY(received.errors.isEmpty());
 }
 
 void TestX11ScreenCapture::stopEndsFrames()

@@ -1,6 +1,7 @@
 #include "Tarnwick/platform/linux/X11CaptureStream.h"
 
 #include <xcb/randr.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +74,7 @@ std::optional<QString> X11CaptureStream::open(const QByteArray &xDisplayName, co
 
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection->get()), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+    m_pointerNear = pointerNearMonitor().value_or(true);
     m_damaged = true;
     readEvents();
     return std::nullopt;
@@ -112,11 +114,36 @@ std::optional<QString> X11CaptureStream::watch()
     xcb_randr_select_input(connection, m_connection->root(),
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    watchPointer();
     // Adding or removing a monitor only reconfigures the root window.
     const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, m_connection->root(), XCB_CW_EVENT_MASK, &structure);
     xcb_flush(connection);
     return m_connection->hasFailed() ? std::optional(lostConnection()) : std::nullopt;
+}
+
+// The pointer is drawn into the frames, but moving it damages nothing: raw motion events tell
+// when it moved, from devices and from XTest, though not from another client's warp. XInput 2.1
+// delivers them during grabs too, as while something is dragged. A server without XInput 2
+// shows pointer moves with the next damage only.
+void X11CaptureStream::watchPointer()
+{
+    xcb_connection_t *connection = m_connection->get();
+    const xcb_query_extension_reply_t *input = m_connection->extension(&xcb_input_id);
+    if (input == nullptr) {
+        return;
+    }
+    const XcbReply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 1), nullptr));
+    if (!version || version->major_version < 2) {
+        return;
+    }
+    m_inputOpcode = input->major_opcode;
+    struct {
+        xcb_input_event_mask_t header;
+        std::uint32_t mask;
+    } rawMotion{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    xcb_input_xi_select_events(connection, m_connection->root(), 1, &rawMotion.header);
 }
 
 void X11CaptureStream::readEvents()
@@ -129,6 +156,10 @@ void X11CaptureStream::readEvents()
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == m_damageEvent) {
             m_damaged = true;
+        } else if (type == XCB_GE_GENERIC && m_inputOpcode != 0) {
+            const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event.get());
+            m_pointerMoved =
+                m_pointerMoved || (generic->extension == m_inputOpcode && generic->event_type == XCB_INPUT_RAW_MOTION);
         } else if (type == XCB_CONFIGURE_NOTIFY || type == m_randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                    type == m_randrEvent + XCB_RANDR_NOTIFY) {
             monitorsChanged = true;
@@ -170,7 +201,7 @@ void X11CaptureStream::checkMonitor()
 // Frames are taken from the event loop, never from inside the event handling that asked for one.
 void X11CaptureStream::scheduleFrame()
 {
-    if (m_failed || !m_damaged || m_frameTimer.isActive()) {
+    if (m_failed || (!m_damaged && !m_pointerMoved) || m_frameTimer.isActive()) {
         return;
     }
     const FramePacer::Clock::duration delay = m_pacer.delayBeforeNextFrame(FramePacer::Clock::now());
@@ -179,15 +210,17 @@ void X11CaptureStream::scheduleFrame()
 
 void X11CaptureStream::takeFrame()
 {
-    if (m_failed || !m_damaged) {
+    if (m_failed || (!m_damaged && !m_pointerMoved)) {
         return;
     }
-    m_damaged = false;
-    // Looking at the damage is paced like the frames, so changes elsewhere on the screen cost
-    // at most fifteen round trips a second. The first frame shows what is there already.
+    // Looking at the damage and the pointer is paced like the frames, so changes elsewhere on
+    // the screen cost at most fifteen round trips a second. The first frame shows what is there
+    // already.
     m_pacer.frameTaken(FramePacer::Clock::now());
     const bool first = std::exchange(m_firstFrame, false);
-    if (damageTouchesMonitor() || first) {
+    const bool damaged = std::exchange(m_damaged, false) && damageTouchesMonitor();
+    const bool pointerMoved = std::exchange(m_pointerMoved, false) && pointerMovedOnMonitor();
+    if (first || damaged || pointerMoved) {
         if (const std::optional<BgraImageView> image = m_grabber->grab(m_frame)) {
             if (std::optional<QByteArray> jpeg = m_encoder->encode(*image)) {
                 m_deliverFrame(*std::move(jpeg));
@@ -196,6 +229,27 @@ void X11CaptureStream::takeFrame()
     }
     // Waiting for replies may have queued events that the socket will not announce again.
     readEvents();
+}
+
+// Whether the pointer is on the monitor now or was at the last look: either way the frame
+// shows it somewhere else than the last one did.
+bool X11CaptureStream::pointerMovedOnMonitor()
+{
+    const std::optional<bool> near = pointerNearMonitor();
+    return near && (std::exchange(m_pointerNear, *near) || *near);
+}
+
+std::optional<bool> X11CaptureStream::pointerNearMonitor() const
+{
+    const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
+        m_connection->get(), xcb_query_pointer(m_connection->get(), m_connection->root()), nullptr));
+    if (!pointer) {
+        return std::nullopt;
+    }
+    // Room for the largest usual pointer image around its hot spot.
+    constexpr int pointerReach = 64;
+    return m_frame.adjusted(-pointerReach, -pointerReach, pointerReach, pointerReach)
+        .contains(pointer->root_x, pointer->root_y);
 }
 
 // Takes all damage so far, which re-arms the report, and tells whether any of it is on the monitor.

@@ -20,8 +20,8 @@
 namespace tarnwick {
 
 // One running capture of one RandR monitor, living on the capture thread: it waits for the X
-// server to report damage on the monitor, then grabs, encodes and hands over a frame, at most
-// fifteen a second. Nothing runs while the screen is still.
+// server to report damage on the monitor or a move of the pointer, then grabs, encodes and hands
+// over a frame, at most fifteen a second. Nothing runs while the screen and pointer are still.
 class X11CaptureStream : public QObject {
 public:
     X11CaptureStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
@@ -35,11 +35,14 @@ public:
 
 private:
     [[nodiscard]] std::optional<QString> watch();
+    void watchPointer();
     void readEvents();
     void checkMonitor();
     void scheduleFrame();
     void takeFrame();
     [[nodiscard]] bool damageTouchesMonitor();
+    [[nodiscard]] bool pointerMovedOnMonitor();
+    [[nodiscard]] std::optional<bool> pointerNearMonitor() const;
     void fail(const QString &description);
     [[nodiscard]] QString lostConnection() const;
 
@@ -55,10 +58,13 @@ private:
     QRect m_frame;
     std::uint8_t m_damageEvent = 0;
     std::uint8_t m_randrEvent = 0;
+    std::uint8_t m_inputOpcode = 0; // XInput 2, when the server has it
     xcb_damage_damage_t m_damage = 0;
     xcb_xfixes_region_t m_damagedRegion = 0;
     bool m_damaged = false;
     bool m_firstFrame = true;
+    bool m_pointerMoved = false;
+    bool m_pointerNear = false;
     bool m_failed = false;
 };
 
