@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <cstdlib>
 
@@ -22,6 +24,7 @@ public:
         }
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_root = screen->root;
+        m_screenSize = QSize(screen->width_in_pixels, screen->height_in_pixels);
         m_gc = xcb_generate_id(m_connection);
         xcb_create_gc(m_connection, m_gc, m_root, 0, nullptr);
     }
@@ -43,6 +46,30 @@ public:
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
+    // Blacks out the whole screen and closes every window shown.
+    void clear()
+    {
+        for (const xcb_window_t window : std::as_const(m_windows)) {
+            xcb_destroy_window(m_connection, window);
+        }
+        m_windows.clear();
+        fill(QRect(QPoint(0, 0), m_screenSize), Qt::black);
+    }
+
+    // Maps a window of that colour over the rectangle, as an application's window would appear.
+    void showWindow(QRect rectangle, QColor colour)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const std::uint32_t values[] = {colour.rgb() & 0xffffff, 1}; // background pixel, override-redirect
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, std::int16_t(rectangle.x()),
+                          std::int16_t(rectangle.y()), std::uint16_t(rectangle.width()),
+                          std::uint16_t(rectangle.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(m_connection, window);
+        m_windows.append(window);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
     // Moves the pointer as an input device would, through XTest (a warp would be no input).
     void movePointer(QPoint position)
     {
@@ -54,5 +81,7 @@ public:
 private:
     xcb_connection_t *m_connection;
     xcb_window_t m_root = 0;
+    QSize m_screenSize;
     xcb_gcontext_t m_gc = 0;
+    QList<xcb_window_t> m_windows;
 };

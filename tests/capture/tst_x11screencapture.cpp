@@ -104,7 +104,7 @@ private Q_SLOTS:
 void TestX11ScreenCapture::init()
 {
     QVERIFY2(m_painter.isConnected(), "no X server: run this test through scripts/with-xvfb");
-    m_painter.fill(QRect(0, 0, 3840, 1080), Qt::black);
+    m_painter.clear();
     m_painter.movePointer({0, 0});
 }
 
@@ -153,6 +153,11 @@ void TestX11ScreenCapture::framesOnlyWhenTheMonitorChanges()
     const QImage &frame = received.frames.last();
     QVERIFY(near(frame.pixel(100, 150), Qt::red));   // 1950,200 on the screen
     QVERIFY(near(frame.pixel(720, 405), Qt::black)); // untouched
+
+    // Windows of other clients change the monitor as much as drawing on the root window does.
+    m_painter.showWindow(QRect(2400, 500, 300, 200), Qt::green);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 3, frameTimeout);
+    QVERIFY(near(received.frames.last().pixel(470, 450), Qt::green)); // 2547,600 on the screen
     QVERIFY(received.errors.isEmpty());
 }
 
