@@ -7,6 +7,9 @@
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
 //   idle:       the real capture with a still screen: frames and CPU seconds per minute
+//   chroma:     the scaled page compressed 4:2:0 and 4:4:4 at quality 62: size, time, and how
+//               close the decoded marks come to the original (PSNR over the whole frame and
+//               over the coloured marks alone, where halved chroma shows first)
 //
 //   bench_capture [--frames N] [--seconds S] [--size WxH]...
 //       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080 and 2560×1440
@@ -24,6 +27,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <libyuv/scale_argb.h>
+#include <turbojpeg.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -289,6 +294,69 @@ void perFrame(const X11Connection &connection, Painter &painter, QSize size, con
                 names[FrameEncoder::fasterRoute(source) == FrameEncoder::Route::convertThenScale ? 0 : 1]);
 }
 
+struct Fidelity {
+    double whole;
+    double marks;
+};
+
+// Peak signal-to-noise ratio in dB over the RGB channels of the pixels chosen.
+Fidelity fidelity(const std::vector<std::uint8_t> &original, const std::vector<std::uint8_t> &decoded)
+{
+    double whole = 0;
+    double marks = 0;
+    std::size_t markCount = 0;
+    for (std::size_t at = 0; at + 4 <= original.size(); at += 4) {
+        double error = 0;
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const double difference = double(original[at + channel]) - double(decoded[at + channel]);
+            error += difference * difference;
+        }
+        whole += error;
+        // Bluish ink: blue well above red, as the links on the page.
+        if (original[at] > original[at + 2] + 60) {
+            marks += error;
+            ++markCount;
+        }
+    }
+    const auto psnr = [](double squared, std::size_t samples) {
+        return samples == 0 || squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(samples) / squared);
+    };
+    return {psnr(whole, original.size() / 4 * 3), psnr(marks, markCount * 3)};
+}
+
+void chroma(const X11Connection &connection, QSize size)
+{
+    X11ScreenGrabber grabber(connection, size);
+    const std::optional<BgraImageView> image = grabber.grab(QRect(QPoint(0, 0), size));
+    if (!image) {
+        return;
+    }
+    const FrameSize output = outputFrameSize(size.width(), size.height());
+    std::vector<std::uint8_t> scaled(std::size_t(output.width) * std::size_t(output.height) * 4);
+    libyuv::ARGBScale(image->pixels, int(image->bytesPerLine), image->width, image->height, scaled.data(),
+                      output.width * 4, output.width, output.height, libyuv::kFilterBox);
+    tjhandle compressor = tjInitCompress();
+    tjhandle decompressor = tjInitDecompress();
+    std::printf("  chroma at quality 62, %d×%d\n", output.width, output.height);
+    for (const auto &[sampling, name] : {std::pair(TJSAMP_420, "4:2:0"), std::pair(TJSAMP_444, "4:4:4")}) {
+        unsigned char *jpeg = nullptr;
+        unsigned long bytes = 0;
+        const Clock::time_point start = Clock::now();
+        tjCompress2(compressor, scaled.data(), output.width, output.width * 4, output.height, TJPF_BGRX, &jpeg, &bytes,
+                    sampling, 62, 0);
+        const double compressMs = milliseconds(Clock::now() - start);
+        std::vector<std::uint8_t> decoded(scaled.size());
+        tjDecompress2(decompressor, jpeg, bytes, decoded.data(), output.width, output.width * 4, output.height,
+                      TJPF_BGRX, 0);
+        const Fidelity result = fidelity(scaled, decoded);
+        std::printf("    %s  %7lu bytes  %5.2f ms  PSNR %.1f dB, coloured marks %.1f dB\n", name, bytes, compressMs,
+                    result.whole, result.marks);
+        tjFree(jpeg);
+    }
+    tjDestroy(decompressor);
+    tjDestroy(compressor);
+}
+
 void streamingAndIdle(const QByteArray &display, Painter &painter, const Options &options)
 {
     X11ScreenCapture capture(display);
@@ -366,6 +434,7 @@ int main(int argc, char **argv)
         Painter painter(*connection.value(), size);
         painter.paintDesktop();
         perFrame(*connection.value(), painter, size, options);
+        chroma(*connection.value(), size);
         streamingAndIdle(server.name(), painter, options);
     }
     return 0;
