@@ -6,6 +6,8 @@
 #include "Tarnwick/platform/linux/X11ScreenCapture.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -71,6 +73,19 @@ int darkPixelsAround(const QImage &frame, QPoint point)
     return dark;
 }
 
+// The names the kernel knows this process's threads by (at most 15 characters each).
+QStringList threadNames()
+{
+    QStringList names;
+    for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(u"/proc/self/task/%1/comm"_s.arg(task));
+        if (comm.open(QIODevice::ReadOnly)) {
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+        }
+    }
+    return names;
+}
+
 void xrandr(const QStringList &arguments)
 {
     QProcess process;
@@ -122,9 +137,8 @@ void TestX11ScreenCapture::startsWithTheMonitorsContent()
     X11ScreenCapture capture;
     Received received;
     record(capture, received);
-    QCOMPARE(capture.captureThread().objectName(), u"Pellomark.capture"_s);
-
     QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QVERIFY(threadNames().contains(u"Pellomark.captu"_s));
     QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
     const QImage &frame = received.frames.first();
     QCOMPARE(frame.size(), QSize(1440, 810));

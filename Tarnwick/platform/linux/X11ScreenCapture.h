@@ -23,8 +23,6 @@ public:
     void start(const QString &displayID, StartCompletion completion) override;
     void stop() override;
 
-    [[nodiscard]] const QThread &captureThread() const { return m_thread; }
-
 private:
     QByteArray m_xDisplayName;
     QThread m_thread;
