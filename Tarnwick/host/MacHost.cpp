@@ -494,6 +494,11 @@ void MacHost::showMainWindow()
         Qt::QueuedConnection);
 }
 
+void MacHost::revealAppInFinder()
+{
+    m_services.workspace.revealFile(QCoreApplication::applicationFilePath());
+}
+
 void MacHost::applicationDidFinishLaunching(bool launchedAsLoginItem)
 {
     QMetaObject::invokeMethod(

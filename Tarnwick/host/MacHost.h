@@ -7,6 +7,7 @@
 #include "Tarnwick/host/ListenerFactory.h"
 #include "Tarnwick/host/RemoteInputInjector.h"
 #include "Tarnwick/host/SystemInformation.h"
+#include "Tarnwick/host/Workspace.h"
 #include "Tarnwick/pairing/SecureStore.h"
 #include "Tarnwick/protocol/Packet.h"
 #include "Tarnwick/startup/HostStartupSettings.h"
@@ -37,6 +38,7 @@ struct HostServices {
     PreferenceStore &preferences;
     LoginItemManaging &loginItem;
     SystemInformation &system;
+    Workspace &workspace;
     TaskScheduler &scheduler;
     const Clock &clock;
     ListenerFactory makeListener;
@@ -103,6 +105,8 @@ public:
     Q_INVOKABLE void resetPairing();
     Q_INVOKABLE void refreshPermissions();
     Q_INVOKABLE void showMainWindow();
+    // Shows the program itself in a file manager window, so the person can find it for a settings list.
+    Q_INVOKABLE void revealAppInFinder();
     void sendControlStatus();
 
     // The application has finished launching: launch handling runs once, from the main loop,

@@ -3,6 +3,7 @@
 #include "Tarnwick/capture/ScreenCaptureService.h"
 #include "Tarnwick/host/HostWindowController.h"
 #include "Tarnwick/host/SystemInformation.h"
+#include "Tarnwick/host/Workspace.h"
 
 #include <QList>
 
@@ -74,6 +75,17 @@ public:
     std::optional<QString> computerName() override { return name; }
     QString networkHostName() override { return hostName; }
     QVersionNumber systemVersion() override { return version; }
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    QStringList revealed;
+
+    bool openLink(const QUrl &link) override
+    {
+        qFatal("FakeWorkspace: nobody expected %s to open", qPrintable(link.toString()));
+    }
+    void revealFile(const QString &path) override { revealed.append(path); }
 };
 
 class FakeWindowController final : public HostWindowController {

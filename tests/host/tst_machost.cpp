@@ -68,6 +68,7 @@ struct Rig {
     FakePreferenceStore preferences;
     FakeLoginItem loginItem;
     FakeSystemInformation system;
+    FakeWorkspace workspace;
     ManualScheduler scheduler;
     ManualClock clock;
     QList<std::shared_ptr<FakeListenerProbe>> listeners;
@@ -103,6 +104,7 @@ struct Rig {
             .preferences = preferences,
             .loginItem = loginItem,
             .system = system,
+            .workspace = workspace,
             .scheduler = scheduler,
             .clock = clock,
             .makeListener =
@@ -765,6 +767,9 @@ void TestMacHost::showsOneWindow()
     QCOMPARE(visible.windowsMade, 1);
     QCOMPARE(visible.broughtToFront, 2);
     QCOMPARE(visible.preferences.values.value(u"Pellomark.hasShownSetup"_s), QVariant(true));
+
+    visible.host->revealAppInFinder();
+    QCOMPARE(visible.workspace.revealed, QStringList{QCoreApplication::applicationFilePath()});
 }
 
 void TestMacHost::handlesTheLaunchOnce_data()
