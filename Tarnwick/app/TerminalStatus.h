@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Tarnwick/host/MacHost.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+namespace tarnwick {
+
+// Until the host window exists, a person who starts Tarnwick from a terminal reads there what
+// the window will show: the status sentence, and while sharing the pairing code, the port and
+// the pairing link. Only a terminal gets them, so the code never ends up in a log file.
+class TerminalStatus final : public QObject {
+    Q_OBJECT
+
+public:
+    TerminalStatus(MacHost &host, std::FILE *terminal, QObject *parent = nullptr);
+
+private:
+    void printStatus();
+    void printPairing();
+    void print(const QString &line);
+
+    MacHost &m_host;
+    std::FILE *m_terminal;
+    QString m_lastPairing;
+};
+
+} // namespace tarnwick

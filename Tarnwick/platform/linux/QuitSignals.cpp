@@ -1,0 +1,58 @@
+#include "Tarnwick/platform/linux/QuitSignals.h"
+
+#include <QCoreApplication>
+
+#include <array>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+int writeEnd = -1;
+
+void requestQuit(int /*signal*/)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
+}
+
+constexpr std::array quitSignals{SIGINT, SIGTERM, SIGHUP};
+
+} // namespace
+
+QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_sockets) != 0)
+        return;
+    writeEnd = m_sockets[0];
+    m_notifier = new QSocketNotifier(m_sockets[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(m_sockets[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = requestQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : quitSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+QuitSignals::~QuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    for (const int signal : quitSignals)
+        ::sigaction(signal, &action, nullptr);
+    writeEnd = -1;
+    for (const int socket : m_sockets) {
+        if (socket >= 0)
+            ::close(socket);
+    }
+}
+
+} // namespace tarnwick
