@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Tarnwick/capture/FrameSize.h"
+#include "Tarnwick/protocol/Packet.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// Pixels as the X server and libyuv lay them out: four bytes per pixel, blue first.
+struct BgraImageView {
+    const std::uint8_t *pixels = nullptr;
+    qsizetype bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Turns screen images of one size into JPEG frames of outputFrameSize(): scaled with a box
+// filter, full-range 4:2:0 colour, quality 62, baseline. One compressor and one set of buffers
+// serve every frame, so steady capture allocates nothing but the frames it hands out.
+class FrameEncoder {
+public:
+    // The two ways to get from a screen image to the small 4:2:0 planes the compressor takes.
+    // Which is faster depends on the sizes; fasterRoute() knows from measurement.
+    enum class Route {
+        convertThenScale, // full-size planes, then each plane scaled
+        scaleThenConvert, // the image scaled, then converted at output size
+    };
+
+    explicit FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes = maximumPayloadLength);
+    FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes = maximumPayloadLength);
+    ~FrameEncoder();
+
+    FrameEncoder(const FrameEncoder &) = delete;
+    FrameEncoder &operator=(const FrameEncoder &) = delete;
+
+    [[nodiscard]] static Route fasterRoute(FrameSize sourceSize);
+
+    [[nodiscard]] FrameSize outputSize() const { return m_outputSize; }
+
+    // The JPEG for one image of the source size; none when the image has another size, the
+    // compressor fails or the JPEG is larger than maximumFrameBytes. Such frames are skipped.
+    // The same as toPlanes() then compressPlanes().
+    [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image);
+
+    // The two halves of encode(), apart so that each can be timed: the image scaled and
+    // converted into the output planes, then those planes compressed.
+    [[nodiscard]] bool toPlanes(const BgraImageView &image);
+    [[nodiscard]] std::optional<QByteArray> compressPlanes();
+
+private:
+    struct Planes {
+        FrameSize size;
+        std::vector<std::uint8_t> y, u, v;
+
+        explicit Planes(FrameSize size = {});
+        [[nodiscard]] int lumaStride() const { return size.width; }
+        [[nodiscard]] int chromaStride() const { return (size.width + 1) / 2; }
+    };
+
+    [[nodiscard]] bool convert(const std::uint8_t *pixels, int bytesPerLine, Planes &planes) const;
+    [[nodiscard]] bool scale(const Planes &from, Planes &to) const;
+    [[nodiscard]] bool scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const;
+
+    FrameSize m_sourceSize;
+    FrameSize m_outputSize;
+    Route m_route;
+    qsizetype m_maximumFrameBytes;
+    void *m_compressor;
+    Planes m_fullPlanes;                    // convertThenScale only
+    std::vector<std::uint8_t> m_scaledBgra; // scaleThenConvert only
+    Planes m_outputPlanes;
+    std::uint8_t *m_jpeg = nullptr;
+    unsigned long m_jpegCapacity = 0;
+};
+
+} // namespace tarnwick

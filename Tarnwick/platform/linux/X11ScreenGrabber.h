@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Tarnwick/capture/FrameEncoder.h"
+#include "Tarnwick/platform/linux/X11Connection.h"
+
+#include <QRect>
+
+#include <optional>
+
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+#include <xcb/xproto.h>
+
+namespace tarnwick {
+
+// Copies a rectangle of the root window, with the pointer drawn in, into memory the encoder reads.
+// Shared memory saves a copy of every frame through the socket; a server that cannot share memory
+// with us (a remote one) gets plain GetImage instead.
+class X11ScreenGrabber {
+public:
+    // Why the screen cannot be grabbed, if it cannot: only a 24-bit true-colour screen with
+    // 32-bit pixels is read.
+    [[nodiscard]] static std::optional<QString> unsupportedReason(const X11Connection &connection);
+
+    // For rectangles of the given size; the connection must outlive the grabber.
+    X11ScreenGrabber(const X11Connection &connection, QSize size);
+    ~X11ScreenGrabber();
+    X11ScreenGrabber(const X11ScreenGrabber &) = delete;
+    X11ScreenGrabber &operator=(const X11ScreenGrabber &) = delete;
+
+    [[nodiscard]] bool usesSharedMemory() const { return m_sharedMemory != nullptr; }
+
+    // The rectangle's pixels, valid until the next grab; none when the server refuses (the
+    // rectangle is no longer on the screen, or the connection is gone).
+    [[nodiscard]] std::optional<BgraImageView> grab(QRect rectangle);
+
+private:
+    void attachSharedMemory();
+    static void drawPointer(const xcb_xfixes_get_cursor_image_reply_t &pointer, QRect rectangle, std::uint8_t *pixels);
+
+    const X11Connection &m_connection;
+    QSize m_size;
+    std::uint8_t *m_sharedMemory = nullptr;
+    xcb_shm_seg_t m_segment = 0;
+    XcbReply<xcb_get_image_reply_t> m_image; // without shared memory
+};
+
+} // namespace tarnwick

@@ -1,0 +1,302 @@
+// Runs on a private Xvfb (scripts/with-xvfb): one 3840×1080 screen split into the monitors LEFT
+// (0,0) and the primary RIGHT (1920,0).
+
+#include "RootPainter.h"
+
+#include "Tarnwick/platform/linux/X11ScreenCapture.h"
+#include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+using namespace tarnwick;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QRect leftMonitor(0, 0, 1920, 1080);
+const QRect rightMonitor(1920, 0, 1920, 1080);
+
+// How long a frame may take to arrive; a quiet period is judged by a much shorter wait.
+constexpr int frameTimeout = 5000;
+constexpr int quietPeriod = 400;
+
+struct Received {
+    QList<QImage> frames;
+    QStringList errors;
+};
+
+void record(ScreenCapture &capture, Received &received)
+{
+    capture.onFrame = [&received](const QByteArray &jpeg) {
+        QImage image;
+        if (!image.loadFromData(jpeg, "JPEG")) {
+            image = QImage(1, 1, QImage::Format_RGB32); // a frame that decodes to nothing fails every size check
+        }
+        received.frames.append(image);
+    };
+    capture.onError = [&received](const QString &description) { received.errors.append(description); };
+}
+
+// The completion's result, once it arrives: empty for a started capture.
+std::optional<QString> startResult(ScreenCapture &capture, const QString &displayID)
+{
+    std::optional<std::optional<QString>> result;
+    capture.start(displayID, [&result](std::optional<QString> failure) { result = std::move(failure); });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, frameTimeout)) {
+        return u"start did not complete"_s;
+    }
+    return *result;
+}
+
+bool near(QRgb actual, QColor expected)
+{
+    constexpr int tolerance = 24;
+    return std::abs(qRed(actual) - expected.red()) <= tolerance &&
+           std::abs(qGreen(actual) - expected.green()) <= tolerance &&
+           std::abs(qBlue(actual) - expected.blue()) <= tolerance;
+}
+
+void xrandr(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"xrandr"_s, arguments);
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitCode(), 0);
+}
+
+} // namespace
+
+class TestX11ScreenCapture : public QObject {
+    Q_OBJECT
+
+    RootPainter m_painter;
+
+private Q_SLOTS:
+    void init();
+    void listsMonitorsPrimaryFirst();
+    void startsWithTheMonitorsContent();
+    void framesOnlyWhenTheMonitorChanges();
+    void drawsThePointerIn();
+    void stopEndsFrames();
+    void destroyedCaptureDeliversNothingLate();
+    void startFails_data();
+    void startFails();
+    void monitorRemovedEndsCapture();
+    void serverGoneEndsCapture();
+};
+
+void TestX11ScreenCapture::init()
+{
+    QVERIFY2(m_painter.isConnected(), "no X server: run this test through scripts/with-xvfb");
+    m_painter.fill(QRect(0, 0, 3840, 1080), Qt::black);
+    m_painter.movePointer({0, 0});
+}
+
+void TestX11ScreenCapture::listsMonitorsPrimaryFirst()
+{
+    X11ScreenCaptureService service;
+    const Result<QList<CaptureDisplay>, QString> displays = service.shareableDisplays();
+    QVERIFY2(displays.ok(), qPrintable(displays.ok() ? QString() : displays.failure()));
+    QCOMPARE(displays.value(), QList<CaptureDisplay>({{u"RIGHT"_s, rightMonitor}, {u"LEFT"_s, leftMonitor}}));
+}
+
+void TestX11ScreenCapture::startsWithTheMonitorsContent()
+{
+    m_painter.fill(rightMonitor, Qt::blue);
+    X11ScreenCapture capture;
+    Received received;
+    record(capture, received);
+    QCOMPARE(capture.captureThread().objectName(), u"Pellomark.capture"_s);
+
+    QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+    const QImage &frame = received.frames.first();
+    QCOMPARE(frame.size(), QSize(1440, 810));
+    QVERIFY(near(frame.pixel(720, 405), Qt::blue));
+    QVERIFY(received.errors.isEmpty());
+}
+
+void TestX11ScreenCapture::framesOnlyWhenTheMonitorChanges()
+{
+    X11ScreenCapture capture;
+    Received received;
+    record(capture, received);
+    QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+
+    QTest::qWait(quietPeriod);
+    QCOMPARE(received.frames.size(), 1); // a still screen gives nothing
+
+    m_painter.fill(leftMonitor, Qt::white);
+    QTest::qWait(quietPeriod);
+    QCOMPARE(received.frames.size(), 1); // nor does the other monitor
+
+    // A change of part of the monitor, even where it touches the other one.
+    m_painter.fill(QRect(1800, 100, 400, 300), Qt::red);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 2, frameTimeout);
+    const QImage &frame = received.frames.last();
+    QVERIFY(near(frame.pixel(100, 150), Qt::red));   // 1950,200 on the screen
+    QVERIFY(near(frame.pixel(720, 405), Qt::black)); // untouched
+    QVERIFY(received.errors.isEmpty());
+}
+
+void TestX11ScreenCapture::drawsThePointerIn()
+{
+    X11ScreenCapture capture;
+    Received received;
+    record(capture, received);
+    m_painter.fill(rightMonitor, Qt::white);
+    m_painter.movePointer(rightMonitor.center());
+    QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+
+    // The server's default pointer is a small dark cross on its hot spot; around it the
+    // screen shows through the transparent part of the pointer image unchanged.
+    const QImage &frame = received.frames.first();
+    const QPoint hotSpot(720, 405);
+    int darkPixels = 0;
+    for (int y = hotSpot.y() - 6; y <= hotSpot.y() + 6; ++y) {
+        for (int x = hotSpot.x() - 6; x <= hotSpot.x() + 6; ++x) {
+            darkPixels += qGray(frame.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    QVERIFY2(darkPixels >= 5, qPrintable(u"%1 dark pixels under the pointer"_s.arg(darkPixels)));
+    for (const QPoint offset : {QPoint(-20, -20), QPoint(20, 20), QPoint(-20, 20), QPoint(20, -20)}) {
+        QVERIFY(near(frame.pixel(hotSpot + offset), Qt::white));
+    }
+}
+
+void TestX11ScreenCapture::stopEndsFrames()
+{
+    X11ScreenCapture capture;
+    Received received;
+    record(capture, received);
+    capture.stop(); // never started: nothing to do
+    QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+
+    m_painter.fill(rightMonitor, Qt::green);
+    capture.stop();
+    capture.stop();
+    m_painter.fill(rightMonitor, Qt::red);
+    QTest::qWait(quietPeriod);
+    QCOMPARE(received.frames.size(), 1);
+
+    // The same object starts again, with the screen as it is now.
+    QCOMPARE(startResult(capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 2, frameTimeout);
+    QVERIFY(near(received.frames.last().pixel(720, 405), Qt::red));
+    QVERIFY(received.errors.isEmpty());
+}
+
+void TestX11ScreenCapture::destroyedCaptureDeliversNothingLate()
+{
+    Received received;
+    auto capture = std::make_unique<X11ScreenCapture>();
+    record(*capture, received);
+    QCOMPARE(startResult(*capture, u"RIGHT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+
+    // Frames of these changes are being made while the object goes.
+    for (const QColor colour : {Qt::red, Qt::green, Qt::blue}) {
+        m_painter.fill(rightMonitor, colour);
+    }
+    capture.reset();
+    QTest::qWait(quietPeriod);
+    QCOMPARE(received.frames.size(), 1);
+}
+
+void TestX11ScreenCapture::startFails_data()
+{
+    QTest::addColumn<QByteArray>("xDisplay");
+    QTest::addColumn<QString>("displayID");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("no such monitor") << QByteArray() << u"MIDDLE"_s << u"The display “MIDDLE” isn’t connected."_s;
+    QTest::newRow("no X server") << QByteArray(":65000") << u"RIGHT"_s << u"Can’t connect to the X display “:65000”."_s;
+}
+
+void TestX11ScreenCapture::startFails()
+{
+    QFETCH(QByteArray, xDisplay);
+    QFETCH(QString, displayID);
+    QFETCH(QString, failure);
+
+    X11ScreenCapture capture(xDisplay);
+    Received received;
+    record(capture, received);
+    QCOMPARE(startResult(capture, displayID), std::optional(failure));
+    capture.stop(); // nothing left to stop
+
+    if (xDisplay.isEmpty()) {
+        // A failed start leaves the object ready for another.
+        QCOMPARE(startResult(capture, u"LEFT"_s), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+    } else {
+        const Result<QList<CaptureDisplay>, QString> displays = X11ScreenCaptureService(xDisplay).shareableDisplays();
+        QVERIFY(!displays.ok());
+        QCOMPARE(displays.failure(), failure);
+    }
+    QVERIFY(received.errors.isEmpty());
+}
+
+void TestX11ScreenCapture::monitorRemovedEndsCapture()
+{
+    X11ScreenCapture capture;
+    Received received;
+    record(capture, received);
+    QCOMPARE(startResult(capture, u"LEFT"_s), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+
+    xrandr({u"--delmonitor"_s, u"LEFT"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(received.errors, QStringList({u"The display “LEFT” was disconnected."_s}), frameTimeout);
+    xrandr({u"--setmonitor"_s, u"LEFT"_s, u"1920/508x1080/286+0+0"_s, u"screen"_s});
+
+    m_painter.fill(leftMonitor, Qt::white);
+    QTest::qWait(quietPeriod);
+    QCOMPARE(received.frames.size(), 1);
+    QCOMPARE(received.errors.size(), 1);
+}
+
+// A server of this test's own, so that it can go away. Without shared memory, as a remote
+// server would be, so its frames come through plain GetImage.
+void TestX11ScreenCapture::serverGoneEndsCapture()
+{
+    QProcess server;
+    server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s,
+                             u"-noreset"_s, u"-extension"_s, u"MIT-SHM"_s});
+    QVERIFY(server.waitForStarted());
+    QByteArray number;
+    while (!number.endsWith('\n') && server.waitForReadyRead(frameTimeout)) {
+        number += server.readAllStandardOutput();
+    }
+    QVERIFY2(number.endsWith('\n'), "Xvfb did not report its display");
+    const QByteArray xDisplay = ':' + number.trimmed();
+
+    RootPainter painter(xDisplay);
+    QVERIFY(painter.isConnected());
+    painter.fill(QRect(0, 0, 1280, 800), Qt::green);
+
+    X11ScreenCaptureService service(xDisplay);
+    const Result<QList<CaptureDisplay>, QString> displays = service.shareableDisplays();
+    QVERIFY(displays.ok() && !displays.value().isEmpty());
+    const std::unique_ptr<ScreenCapture> capture = service.makeScreenCapture();
+    Received received;
+    record(*capture, received);
+    QCOMPARE(startResult(*capture, displays.value().first().displayID), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 1, frameTimeout);
+    QCOMPARE(received.frames.first().size(), QSize(1280, 800));
+    QVERIFY(near(received.frames.first().pixel(200, 200), Qt::green)); // away from the pointer in the middle
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(frameTimeout) || (server.kill(), server.waitForFinished()));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        received.errors,
+        QStringList({u"The connection to the X display “%1” was lost."_s.arg(QString::fromLatin1(xDisplay))}),
+        frameTimeout);
+}
+
+QTEST_GUILESS_MAIN(TestX11ScreenCapture)
+#include "tst_x11screencapture.moc"
