@@ -14,7 +14,7 @@ namespace tarnwick {
 
 namespace {
 
-// The core protocol's wheel buttons. Positive wheel values scroll up and left, as on the Mac.
+// The wheel buttons as X toolkits read them. Positive wheel values scroll up and left, as on the Mac.
 constexpr xcb_button_t scrollUpButton = 4;
 constexpr xcb_button_t scrollDownButton = 5;
 constexpr xcb_button_t scrollLeftButton = 6;
