@@ -47,7 +47,7 @@ const xcb_query_extension_reply_t *X11Connection::extension(xcb_extension_t *ext
     return reply != nullptr && reply->present != 0 ? reply : nullptr;
 }
 
-Result<QList<CaptureDisplay>, QString> X11Connection::monitors() const
+Result<QList<X11Connection::Monitor>, QString> X11Connection::randrMonitors() const
 {
     const QString unsupported = u"The X server doesn’t list its monitors (it lacks RandR 1.5)."_s;
     if (extension(&xcb_randr_id) == nullptr) {
@@ -56,43 +56,60 @@ Result<QList<CaptureDisplay>, QString> X11Connection::monitors() const
     const XcbReply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(m_connection, xcb_randr_query_version(m_connection, 1, 5), nullptr));
     if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 5)) {
-        return hasFailed() ? u"The connection to the X display “%1” was lost."_s.arg(m_displayName) : unsupported;
+        return hasFailed() ? lostConnection() : unsupported;
     }
     const XcbReply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(m_connection, xcb_randr_get_monitors(m_connection, root(), 1), nullptr));
     if (!reply) {
-        return u"The connection to the X display “%1” was lost."_s.arg(m_displayName);
+        return lostConnection();
     }
-    // Names first, all requests before any reply, so the list costs one round trip.
-    QList<xcb_get_atom_name_cookie_t> nameCookies;
-    QList<CaptureDisplay> displays;
+    QList<Monitor> monitors;
     bool primaryFound = false;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
          xcb_randr_monitor_info_next(&it)) {
-        const xcb_randr_monitor_info_t &monitor = *it.data;
-        nameCookies.append(xcb_get_atom_name(m_connection, monitor.name));
-        CaptureDisplay display{{}, QRect(monitor.x, monitor.y, monitor.width, monitor.height)};
-        if (monitor.primary != 0 && !primaryFound) {
+        const xcb_randr_monitor_info_t &info = *it.data;
+        const Monitor monitor{info.name, QRect(info.x, info.y, info.width, info.height)};
+        if (info.primary != 0 && !primaryFound) {
             primaryFound = true;
-            displays.prepend(display);
-            nameCookies.move(nameCookies.size() - 1, 0);
+            monitors.prepend(monitor);
         } else {
-            displays.append(display);
+            monitors.append(monitor);
         }
     }
-    for (qsizetype index = 0; index < displays.size(); ++index) {
+    return monitors;
+}
+
+Result<QList<CaptureDisplay>, QString> X11Connection::monitors() const
+{
+    const Result<QList<Monitor>, QString> monitors = randrMonitors();
+    if (!monitors) {
+        return monitors.failure();
+    }
+    // All requests before any reply, so the names cost one round trip.
+    QList<xcb_get_atom_name_cookie_t> nameCookies;
+    for (const Monitor &monitor : monitors.value()) {
+        nameCookies.append(xcb_get_atom_name(m_connection, monitor.name));
+    }
+    QList<CaptureDisplay> displays;
+    for (qsizetype index = 0; index < nameCookies.size(); ++index) {
         const XcbReply<xcb_get_atom_name_reply_t> name(
             xcb_get_atom_name_reply(m_connection, nameCookies.at(index), nullptr));
         if (!name) {
             for (qsizetype rest = index + 1; rest < nameCookies.size(); ++rest) {
                 xcb_discard_reply(m_connection, nameCookies.at(rest).sequence);
             }
-            return u"The connection to the X display “%1” was lost."_s.arg(m_displayName);
+            return lostConnection();
         }
-        displays[index].displayID =
-            QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+        displays.append(
+            {QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get())),
+             monitors.value().at(index).frame});
     }
     return displays;
+}
+
+QString X11Connection::lostConnection() const
+{
+    return u"The connection to the X display “%1” was lost."_s.arg(m_displayName);
 }
 
 } // namespace tarnwick

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Tarnwick/host/EventServices.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace tarnwick {
+
+class X11Connection;
+
+// Event posting and displays on an X server: XTest for input, RandR monitors for displays, on a
+// connection of its own. Displays are named by the atoms of their RandR monitor names, the primary
+// monitor being the main display. Used from the main thread only.
+class X11EventServices final : public EventServices {
+public:
+    // How far a scroll of pixels goes for one wheel step: about what desktop toolkits scroll for
+    // one notch of a mouse wheel, so content moves about as far as the phone asked.
+    static constexpr int pixelsPerWheelStep = 50;
+
+    // xDisplayName as in DISPLAY; empty means this session's DISPLAY. The double-click interval
+    // is the person's, as the desktop settings give it.
+    explicit X11EventServices(std::chrono::milliseconds doubleClickInterval, QByteArray xDisplayName = {});
+    ~X11EventServices() override;
+
+    [[nodiscard]] bool preflightScreenCaptureAccess() override;
+    [[nodiscard]] bool preflightPostEventAccess() override;
+    // There is nothing to grant on X11: what the preflights answer is all there is.
+    void requestScreenCaptureAccess() override {}
+    void requestPostEventAccess() override {}
+
+    [[nodiscard]] DisplayID mainDisplayID() override;
+    [[nodiscard]] QRectF displayBounds(DisplayID display) override;
+    [[nodiscard]] std::optional<QPointF> pointerLocation() override;
+    [[nodiscard]] std::chrono::milliseconds doubleClickInterval() override { return m_doubleClickInterval; }
+
+    void post(const InputEvent &event) override;
+
+private:
+    // The connection, opened again if the server dropped it; null without a reachable X display.
+    X11Connection *connection();
+    void postMouse(X11Connection &connection, const MouseEvent &event);
+    void postScroll(X11Connection &connection, const ScrollWheelEvent &event);
+    static void postKey(X11Connection &connection, const KeyboardEvent &event);
+
+    std::chrono::milliseconds m_doubleClickInterval;
+    QByteArray m_xDisplayName;
+    std::unique_ptr<X11Connection> m_connection;
+    // Pixels scrolled but not yet worth a wheel step, per wheel, signed.
+    qint64 m_verticalRemainder = 0;
+    qint64 m_horizontalRemainder = 0;
+};
+
+} // namespace tarnwick
