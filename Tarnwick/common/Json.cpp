@@ -62,16 +62,12 @@ void ObjectWriter::beginMember(QLatin1StringView key)
 
 void ObjectWriter::appendString(QStringView text)
 {
-    if (!text.isValidUtf16()) {
-        m_failure = EncodingFailure::invalidText;
+    Result<QByteArray, EncodingFailure> literal = encodeString(text);
+    if (!literal) {
+        m_failure = literal.failure();
         return;
     }
-    // Multi-byte UTF-8 sequences contain no byte below 0x80, so escaping byte by byte is exact.
-    const QByteArray utf8 = text.toUtf8();
-    m_text.append('"');
-    for (const char byte : utf8)
-        appendEscapedByte(m_text, byte);
-    m_text.append('"');
+    m_text.append(literal.value());
 }
 
 ObjectWriter &ObjectWriter::add(QLatin1StringView key, const QString &value)
@@ -128,6 +124,40 @@ Result<QByteArray, EncodingFailure> ObjectWriter::finish()
         return *m_failure;
     m_text.append('}');
     return std::move(m_text);
+}
+
+Result<QByteArray, EncodingFailure> encodeString(QStringView text)
+{
+    if (!text.isValidUtf16())
+        return EncodingFailure::invalidText;
+    // Multi-byte UTF-8 sequences contain no byte below 0x80, so escaping byte by byte is exact.
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray literal;
+    literal.reserve(utf8.size() + 2);
+    literal.append('"');
+    for (const char byte : utf8)
+        appendEscapedByte(literal, byte);
+    literal.append('"');
+    return literal;
+}
+
+std::optional<QString> parseString(QByteArrayView bytes)
+{
+    if (!bytes.isValidUtf8())
+        return std::nullopt;
+    // QJsonDocument reads only arrays and objects at the top level. Inside brackets, a valid
+    // document with exactly one string element can only come from a lone string literal.
+    QByteArray wrapped;
+    wrapped.reserve(bytes.size() + 2);
+    wrapped.append('[').append(bytes).append(']');
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    if (array.size() != 1 || !array.first().isString())
+        return std::nullopt;
+    return array.first().toString();
 }
 
 std::optional<QJsonObject> parseObject(QByteArrayView payload)

@@ -46,6 +46,13 @@ private:
     std::optional<EncodingFailure> m_failure;
 };
 
+// One JSON string literal, quotes included, escaped exactly as ObjectWriter escapes its strings.
+[[nodiscard]] Result<QByteArray, EncodingFailure> encodeString(QStringView text);
+
+// Parses bytes that must be valid UTF-8 holding exactly one JSON string literal, white space
+// around it allowed; a number, an object or anything else is no string.
+[[nodiscard]] std::optional<QString> parseString(QByteArrayView bytes);
+
 // Parses a payload that must be valid UTF-8 holding exactly one JSON object.
 [[nodiscard]] std::optional<QJsonObject> parseObject(QByteArrayView payload);
 

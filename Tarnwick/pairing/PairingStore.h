@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Tarnwick/common/Json.h"
+#include "Tarnwick/common/Result.h"
+#include "Tarnwick/pairing/SecureStore.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace tarnwick {
+
+// A failing secret-store call, by its status.
+struct StoreError {
+    KeychainStatus status = keychainStatus::success;
+
+    // "Couldn’t access saved pairing: " and the status's message, or its decimal number.
+    [[nodiscard]] QString description() const;
+};
+
+// The stored bytes are no JSON of the expected type.
+struct PairingDecodingError {
+    [[nodiscard]] QString description() const;
+};
+
+// The value has no JSON form (a text with a lone surrogate, say).
+struct PairingEncodingError {
+    json::EncodingFailure failure = json::EncodingFailure::invalidText;
+
+    [[nodiscard]] QString description() const;
+};
+
+using PairingLoadFailure = std::variant<StoreError, PairingDecodingError>;
+using PairingSaveFailure = std::variant<StoreError, PairingEncodingError>;
+
+template <typename... Failures>
+[[nodiscard]] QString describe(const std::variant<Failures...> &failure)
+{
+    return std::visit([](const auto &alternative) { return alternative.description(); }, failure);
+}
+
+// How a value type reads and writes its stored JSON. Only specialisations exist.
+template <typename T>
+struct PairingValueCodec;
+
+template <>
+struct PairingValueCodec<QString> {
+    static Result<QByteArray, json::EncodingFailure> encode(const QString &value) { return json::encodeString(value); }
+    static std::optional<QString> decode(const QByteArray &bytes) { return json::parseString(bytes); }
+};
+
+// The one secret the host keeps across restarts: a JSON value in one generic-password item per
+// account. Nothing here keeps state; the secret store is passed in.
+namespace PairingStore {
+
+// The account of the host's pairing code.
+inline constexpr QLatin1StringView hostCodeAccount{"host-code"};
+
+// The application's identifier followed by ".pairing".
+[[nodiscard]] QString serviceName();
+
+// Exactly the three attributes that identify the item: class, service and account.
+[[nodiscard]] KeychainQuery baseQuery(const QString &account);
+
+// The stored value, or nothing when there is no item.
+template <typename T>
+[[nodiscard]] Result<std::optional<T>, PairingLoadFailure> load(SecureStore &store, const QString &account)
+{
+    const KeychainLookup lookup = store.copyMatching(baseQuery(account));
+    if (lookup.status == keychainStatus::itemNotFound)
+        return std::optional<T>{};
+    if (lookup.status != keychainStatus::success || !lookup.data)
+        return PairingLoadFailure{StoreError{lookup.status}};
+    std::optional<T> value = PairingValueCodec<T>::decode(*lookup.data);
+    if (!value)
+        return PairingLoadFailure{PairingDecodingError{}};
+    return value;
+}
+
+// Stores the value, replacing any earlier one. An existing item keeps its accessibility; only a
+// new one gets it.
+template <typename T>
+[[nodiscard]] std::optional<PairingSaveFailure> save(SecureStore &store, const T &value, const QString &account)
+{
+    const Result<QByteArray, json::EncodingFailure> data = PairingValueCodec<T>::encode(value);
+    if (!data)
+        return PairingEncodingError{data.failure()};
+    const KeychainQuery query = baseQuery(account);
+    const KeychainStatus updated = store.update(query, data.value());
+    if (updated == keychainStatus::success)
+        return std::nullopt;
+    if (updated != keychainStatus::itemNotFound)
+        return StoreError{updated};
+    const KeychainStatus added = store.add(query, data.value(), KeychainAccessibility::whenUnlockedThisDeviceOnly);
+    if (added != keychainStatus::success)
+        return StoreError{added};
+    return std::nullopt;
+}
+
+// Deletes the account's item. An item that was already gone counts as removed.
+[[nodiscard]] std::optional<StoreError> remove(SecureStore &store, const QString &account);
+
+} // namespace PairingStore
+
+} // namespace tarnwick

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// The desktop entry that opens the program at login with the login-item argument, in UTF-8.
+[[nodiscard]] QByteArray autostartEntryText(const QString &program);
+
+// What an autostart entry says about itself.
+struct AutostartEntry {
+    // The program its Exec line starts, unquoted; nothing when it has no usable Exec line.
+    std::optional<QString> program;
+    // The person switched it off (Hidden=true or X-GNOME-Autostart-enabled=false).
+    bool disabled = false;
+};
+
+// Reads the [Desktop Entry] group; nothing when the text has none.
+[[nodiscard]] std::optional<AutostartEntry> parseAutostartEntry(QByteArrayView text);
+
+} // namespace tarnwick

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Tarnwick/startup/LoginItemManaging.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// The login item as an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<application
+// identifier>.desktop, that starts the running program with the login-item argument. Status
+// numbers: 1 when the entry is there and enabled, 2 when the person switched it off in their
+// startup settings, 3 when the program it would start is gone, 0 otherwise.
+class SystemLoginItem final : public LoginItemManaging {
+public:
+    [[nodiscard]] static QString entryPath();
+
+    int status() const override;
+    std::optional<LoginItemError> registerItem() override;
+    std::optional<LoginItemError> unregisterItem() override;
+
+    // Opens the desktop's startup-applications settings, or the autostart folder where the
+    // desktop has none. False when nothing could be opened.
+    static bool openSystemSettingsLoginItems();
+};
+
+} // namespace tarnwick

@@ -1,0 +1,108 @@
+#include "Tarnwick/startup/HostStartupSettings.h"
+
+namespace tarnwick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString launchAtLoginKey = u"Pellomark.launchAtLogin"_s;
+const QString startSharingAutomaticallyKey = u"Pellomark.startSharingAutomatically"_s;
+const QString loginItemConfiguredKey = u"Pellomark.loginItemConfigured"_s;
+
+bool isRegistered(int status)
+{
+    return status == loginItemStatus::enabled || status == loginItemStatus::requiresApproval;
+}
+
+} // namespace
+
+HostStartupSettings::HostStartupSettings(PreferenceStore &defaults, LoginItemManaging &loginItem, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_loginItem(loginItem),
+      m_launchAtLogin(defaults.objectBool(launchAtLoginKey).value_or(true)),
+      m_startSharingAutomatically(defaults.objectBool(startSharingAutomaticallyKey).value_or(true))
+{
+    refreshLoginItemState();
+}
+
+void HostStartupSettings::refreshLoginItemState()
+{
+    const LoginItemState state = tarnwick::loginItemState(m_loginItem.status());
+    if (state == m_loginItemState)
+        return;
+    m_loginItemState = state;
+    Q_EMIT loginItemStateChanged();
+}
+
+void HostStartupSettings::configureLoginItemIfNeeded()
+{
+    refreshLoginItemState();
+    if (m_defaults.boolValue(loginItemConfiguredKey))
+        return;
+    setLoginItemError({});
+
+    if (m_launchAtLogin && !isRegistered(m_loginItem.status())) {
+        if (const std::optional<LoginItemError> error = m_loginItem.registerItem()) {
+            refreshLoginItemState();
+            // Left unmarked, so the next launch tries again.
+            setLoginItemError(u"Couldn’t enable launch at login: "_s + error->description);
+            return;
+        }
+    }
+    m_defaults.setBool(loginItemConfiguredKey, true);
+    refreshLoginItemState();
+}
+
+void HostStartupSettings::setLaunchAtLogin(bool enabled)
+{
+    setLoginItemError({});
+
+    const bool registered = isRegistered(m_loginItem.status());
+    std::optional<LoginItemError> error;
+    if (enabled && !registered)
+        error = m_loginItem.registerItem();
+    else if (!enabled && registered)
+        error = m_loginItem.unregisterItem();
+
+    if (error) {
+        refreshLoginItemState();
+        setLoginItemError(u"Couldn’t change launch at login: "_s + error->description);
+        return;
+    }
+    setLaunchAtLoginValue(enabled);
+    m_defaults.setBool(launchAtLoginKey, enabled);
+    m_defaults.setBool(loginItemConfiguredKey, true);
+    refreshLoginItemState();
+}
+
+void HostStartupSettings::setStartSharingAutomatically(bool enabled)
+{
+    setStartSharingAutomaticallyValue(enabled);
+    m_defaults.setBool(startSharingAutomaticallyKey, enabled);
+}
+
+void HostStartupSettings::setLaunchAtLoginValue(bool enabled)
+{
+    if (enabled == m_launchAtLogin)
+        return;
+    m_launchAtLogin = enabled;
+    Q_EMIT launchAtLoginChanged();
+}
+
+void HostStartupSettings::setStartSharingAutomaticallyValue(bool enabled)
+{
+    if (enabled == m_startSharingAutomatically)
+        return;
+    m_startSharingAutomatically = enabled;
+    Q_EMIT startSharingAutomaticallyChanged();
+}
+
+void HostStartupSettings::setLoginItemError(const QString &error)
+{
+    if (error == m_loginItemError)
+        return;
+    m_loginItemError = error;
+    Q_EMIT loginItemErrorChanged();
+}
+
+} // namespace tarnwick

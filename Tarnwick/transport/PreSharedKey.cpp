@@ -1,0 +1,17 @@
+#include "Tarnwick/transport/PreSharedKey.h"
+
+#include "Tarnwick/pairing/PairingCode.h"
+
+#include <QCryptographicHash>
+
+namespace tarnwick {
+
+QByteArray derivePreSharedKey(const QString &pairingCode)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(keyLabel);
+    hash.addData(normalizePairingCode(pairingCode).toUtf8());
+    return hash.result();
+}
+
+} // namespace tarnwick
