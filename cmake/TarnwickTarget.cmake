@@ -31,11 +31,13 @@ function(tarnwick_library name)
     tarnwick_target_defaults(tarnwick_${name})
 endfunction()
 
-# One Qt Test executable, registered with CTest under its own name.
+# One Qt Test executable, registered with CTest under its own name. WRAPPER names a script that
+# runs it, with its arguments, for suites that need services started around them
+# (scripts/with-avahi).
 function(tarnwick_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LINKS})
     tarnwick_target_defaults(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
 endfunction()

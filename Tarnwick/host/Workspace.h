@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace tarnwick {
+
+// The desktop's handlers for links and files.
+class Workspace {
+public:
+    Workspace() = default;
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+    virtual ~Workspace() = default;
+
+    // Opens the link with whatever the desktop uses for it; false when nothing took it.
+    virtual bool openLink(const QUrl &link) = 0;
+    // Shows the file selected in a file manager window, or at least the folder holding it. Returns
+    // at once; the desktop does the rest.
+    virtual void revealFile(const QString &path) = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Tarnwick/host/Workspace.h"
+
+#include <QObject>
+
+namespace tarnwick {
+
+// Links through Qt's desktop services; files through the file manager's D-Bus interface on the
+// session bus, and when no file manager answers, the folder holding the file.
+class LinuxWorkspace final : public Workspace {
+public:
+    bool openLink(const QUrl &link) override;
+    void revealFile(const QString &path) override;
+
+private:
+    // Parent of the calls in flight: their answers are dropped once the workspace is gone.
+    QObject m_context;
+};
+
+} // namespace tarnwick
