@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
