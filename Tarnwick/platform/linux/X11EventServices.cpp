@@ -119,24 +119,24 @@ DisplayID X11EventServices::mainDisplayID()
 {
     X11Connection *x = connection();
     if (x == nullptr) {
-        return XCB_ATOM_NONE;
+        return {};
     }
-    const Result<QList<X11Connection::Monitor>, QString> monitors = x->randrMonitors();
-    return monitors && !monitors.value().isEmpty() ? monitors.value().first().name : xcb_atom_t(XCB_ATOM_NONE);
+    const Result<QList<CaptureDisplay>, QString> monitors = x->monitors();
+    return monitors && !monitors.value().isEmpty() ? monitors.value().first().displayID : DisplayID();
 }
 
-QRectF X11EventServices::displayBounds(DisplayID display)
+QRectF X11EventServices::displayBounds(const DisplayID &display)
 {
     X11Connection *x = connection();
     if (x == nullptr) {
         return {};
     }
-    const Result<QList<X11Connection::Monitor>, QString> monitors = x->randrMonitors();
+    const Result<QList<CaptureDisplay>, QString> monitors = x->monitors();
     if (!monitors) {
         return {};
     }
-    for (const X11Connection::Monitor &monitor : monitors.value()) {
-        if (monitor.name == display) {
+    for (const CaptureDisplay &monitor : monitors.value()) {
+        if (monitor.displayID == display) {
             return monitor.frame;
         }
     }

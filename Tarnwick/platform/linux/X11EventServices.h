@@ -31,7 +31,7 @@ public:
     void requestPostEventAccess() override {}
 
     [[nodiscard]] DisplayID mainDisplayID() override;
-    [[nodiscard]] QRectF displayBounds(DisplayID display) override;
+    [[nodiscard]] QRectF displayBounds(const DisplayID &display) override;
     [[nodiscard]] std::optional<QPointF> pointerLocation() override;
     [[nodiscard]] std::chrono::milliseconds doubleClickInterval() override { return m_doubleClickInterval; }
 
