@@ -45,10 +45,14 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    QString refusal;
-    if (!instance.claim(&refusal)) {
-        std::fprintf(stderr, "%s\n", refusal.toUtf8().constData());
-        return refusal.startsWith(QStringLiteral("Tarnwick is already running")) ? 0 : 1;
+    switch (instance.claim()) {
+    case SingleInstance::Claim::claimed: break;
+    case SingleInstance::Claim::handedToRunningInstance:
+        std::fputs("Tarnwick is already running; its window was asked to come forward.\n", stderr);
+        return 0;
+    case SingleInstance::Claim::failed:
+        std::fprintf(stderr, "Couldn’t start Tarnwick: %s\n", instance.errorString().toUtf8().constData());
+        return 1;
     }
     const QuitSignals quitSignals;
 

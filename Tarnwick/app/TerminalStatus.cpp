@@ -25,7 +25,8 @@ void TerminalStatus::printPairing()
         m_lastPairing.clear();
         return;
     }
-    QString pairing = u"Pairing code: "_s + m_host.pairingCode() + u" · Port "_s + QString::number(m_host.listenerPort());
+    QString pairing =
+        u"Pairing code: "_s + m_host.pairingCode() + u" · Port "_s + QString::number(m_host.listenerPort());
     if (const std::optional<QString> link = m_host.pairingLink())
         pairing += u"\nPairing link: "_s + *link;
     if (pairing == m_lastPairing)

@@ -17,7 +17,8 @@ constexpr int connectTimeoutMilliseconds = 2000;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath))
+SingleInstance::SingleInstance(QString socketPath, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath))
 {
     // Only this user may talk to us.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -32,20 +33,14 @@ QString SingleInstance::defaultSocketPath()
     return folder + u'/' + QString(applicationIdentifier) + u".socket"_s;
 }
 
-bool SingleInstance::claim(QString *failure)
+SingleInstance::Claim SingleInstance::claim()
 {
-    if (m_server.listen(m_socketPath))
-        return true;
-    if (askRunningInstance()) {
-        *failure = u"Tarnwick is already running; its window was asked to come forward."_s;
-        return false;
-    }
-    // Nobody answers: the socket was left behind by an instance that ended abruptly.
+    // Asked first: with access limited to this user, listening would quietly take the path over.
+    if (askRunningInstance())
+        return Claim::handedToRunningInstance;
+    // Nobody answers: any socket there was left behind by an instance that ended abruptly.
     QLocalServer::removeServer(m_socketPath);
-    if (m_server.listen(m_socketPath))
-        return true;
-    *failure = u"Couldn’t start Tarnwick: "_s + m_server.errorString();
-    return false;
+    return m_server.listen(m_socketPath) ? Claim::claimed : Claim::failed;
 }
 
 bool SingleInstance::askRunningInstance() const

@@ -17,9 +17,14 @@ public:
     // The socket in the user's private runtime folder.
     [[nodiscard]] static QString defaultSocketPath();
 
-    // True when this is the one instance; false when another one runs (and was asked to show
-    // its window) or the socket cannot be had, with the reason in `failure`.
-    [[nodiscard]] bool claim(QString *failure);
+    enum class Claim {
+        claimed,                 // this is the one instance
+        handedToRunningInstance, // another one runs and was asked to show its window
+        failed,                  // the socket cannot be had; errorString() says why
+    };
+
+    [[nodiscard]] Claim claim();
+    [[nodiscard]] QString errorString() const { return m_server.errorString(); }
 
 Q_SIGNALS:
     // A later launch asked for the window.
