@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cstring>
+
 #include <linux/input-event-codes.h>
 
 using namespace tarnwick;
@@ -58,6 +60,24 @@ QString keyDown(int evdev)
 QString keyUp(int evdev)
 {
     return u"key %1 up"_s.arg(evdev + keyOffset);
+}
+
+DisplayID atom(const char *name)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+        &std::free);
+    const DisplayID id = reply ? reply->atom : 0;
+    xcb_disconnect(connection);
+    return id;
+}
+
+bool xrandr(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"xrandr"_s, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // Starts an X server of the test's own, for what the shared one cannot show: a server without
@@ -122,6 +142,7 @@ private Q_SLOTS:
     void init();
     void preflightsPermitBothOnAServerWithXTest();
     void displaysAreTheRandrMonitors();
+    void withoutAPrimaryMonitorTheFirstIsMain();
     void pointerMovesToThePoint_data();
     void pointerMovesToThePoint();
     void buttonsGoDownAndUpAtThePoint_data();
@@ -197,20 +218,27 @@ void TestX11EventServices::preflightsPermitBothOnAServerWithXTest()
 
 void TestX11EventServices::displaysAreTheRandrMonitors()
 {
-    const auto atom = [](const char *name) {
-        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
-            &std::free);
-        const DisplayID id = reply ? reply->atom : 0;
-        xcb_disconnect(connection);
-        return id;
-    };
-
     QCOMPARE(m_services->mainDisplayID(), atom("RIGHT"));
     QCOMPARE(m_services->displayBounds(atom("RIGHT")), QRectF(1920, 0, 1920, 1080));
     QCOMPARE(m_services->displayBounds(atom("LEFT")), QRectF(0, 0, 1920, 1080));
     QCOMPARE(m_services->displayBounds(atom("NOWHERE")), QRectF());
+}
+
+void TestX11EventServices::withoutAPrimaryMonitorTheFirstIsMain()
+{
+    // RIGHT again, but not primary; put back as it was, whatever happens here.
+    QVERIFY(xrandr({u"--delmonitor"_s, u"RIGHT"_s}));
+    struct Restore {
+        ~Restore()
+        {
+            xrandr({u"--delmonitor"_s, u"RIGHT"_s});
+            xrandr({u"--setmonitor"_s, u"*RIGHT"_s, u"1920/508x1080/286+1920+0"_s, u"none"_s});
+        }
+    } restore;
+    QVERIFY(xrandr({u"--setmonitor"_s, u"RIGHT"_s, u"1920/508x1080/286+1920+0"_s, u"none"_s}));
+
+    QCOMPARE(m_services->mainDisplayID(), atom("LEFT"));
+    QCOMPARE(m_services->displayBounds(atom("RIGHT")), QRectF(1920, 0, 1920, 1080));
 }
 
 void TestX11EventServices::pointerMovesToThePoint_data()
