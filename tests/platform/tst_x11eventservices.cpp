@@ -62,17 +62,6 @@ QString keyUp(int evdev)
     return u"key %1 up"_s.arg(evdev + keyOffset);
 }
 
-DisplayID atom(const char *name)
-{
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
-        &std::free);
-    const DisplayID id = reply ? reply->atom : 0;
-    xcb_disconnect(connection);
-    return id;
-}
-
 bool xrandr(const QStringList &arguments)
 {
     QProcess process;
@@ -218,10 +207,10 @@ void TestX11EventServices::preflightsPermitBothOnAServerWithXTest()
 
 void TestX11EventServices::displaysAreTheRandrMonitors()
 {
-    QCOMPARE(m_services->mainDisplayID(), atom("RIGHT"));
-    QCOMPARE(m_services->displayBounds(atom("RIGHT")), QRectF(1920, 0, 1920, 1080));
-    QCOMPARE(m_services->displayBounds(atom("LEFT")), QRectF(0, 0, 1920, 1080));
-    QCOMPARE(m_services->displayBounds(atom("NOWHERE")), QRectF());
+    QCOMPARE(m_services->mainDisplayID(), DisplayID(u"RIGHT"_s));
+    QCOMPARE(m_services->displayBounds(DisplayID(u"RIGHT"_s)), QRectF(1920, 0, 1920, 1080));
+    QCOMPARE(m_services->displayBounds(DisplayID(u"LEFT"_s)), QRectF(0, 0, 1920, 1080));
+    QCOMPARE(m_services->displayBounds(DisplayID(u"NOWHERE"_s)), QRectF());
 }
 
 void TestX11EventServices::withoutAPrimaryMonitorTheFirstIsMain()
@@ -237,8 +226,8 @@ void TestX11EventServices::withoutAPrimaryMonitorTheFirstIsMain()
     } restore;
     QVERIFY(xrandr({u"--setmonitor"_s, u"RIGHT"_s, u"1920/508x1080/286+1920+0"_s, u"none"_s}));
 
-    QCOMPARE(m_services->mainDisplayID(), atom("LEFT"));
-    QCOMPARE(m_services->displayBounds(atom("RIGHT")), QRectF(1920, 0, 1920, 1080));
+    QCOMPARE(m_services->mainDisplayID(), DisplayID(u"LEFT"_s));
+    QCOMPARE(m_services->displayBounds(DisplayID(u"RIGHT"_s)), QRectF(1920, 0, 1920, 1080));
 }
 
 void TestX11EventServices::pointerMovesToThePoint_data()
@@ -498,7 +487,7 @@ void TestX11EventServices::withoutAnXDisplayNothingIsPermitted()
 
     QVERIFY(!postEvents);
     QVERIFY(!captureScreen);
-    QCOMPARE(mainDisplay, DisplayID(0));
+    QCOMPARE(mainDisplay, DisplayID());
     QCOMPARE(bounds, QRectF());
     QCOMPARE(pointer, std::nullopt);
 }
