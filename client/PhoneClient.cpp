@@ -42,6 +42,12 @@ PhoneClient::PhoneClient(ConnectOptions options) : m_options(std::move(options))
     });
 }
 
+PhoneClient::~PhoneClient()
+{
+    // The socket goes after the timers and the buffer; its last signals must not reach them.
+    m_socket.disconnect(this);
+}
+
 void PhoneClient::start()
 {
     m_connectTimer.start(m_options.connectTimeout);

@@ -46,6 +46,7 @@ struct ClientError {
 class PhoneClient final : public QObject {
 public:
     explicit PhoneClient(ConnectOptions options);
+    ~PhoneClient() override;
 
     std::function<void()> onConnected; // the handshake finished and our hello is on its way
     std::function<void(const DesktopHello &hello)> onHello;

@@ -1,9 +1,10 @@
-# Formatting and static analysis of the project's own files, as tests. The fuzz build checks only
-# the fuzz targets: everything else is checked by the main build.
+# Formatting of every file of ours, and static analysis of the product's code, as tests. The fuzz
+# build analyses the fuzz targets, which only it compiles.
 if(TARNWICK_FUZZ)
     add_test(NAME lint_tidy COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint tidy ${PROJECT_BINARY_DIR} fuzz)
 else()
     add_test(NAME lint_format COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint format)
-    add_test(NAME lint_tidy COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint tidy ${PROJECT_BINARY_DIR})
+    # Not the tests: their heavy fixtures would double the time for little gain.
+    add_test(NAME lint_tidy COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint tidy ${PROJECT_BINARY_DIR} Tarnwick client bench)
 endif()
 set_tests_properties(lint_tidy PROPERTIES LABELS lint)
