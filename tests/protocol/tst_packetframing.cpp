@@ -1,4 +1,5 @@
 #include "Tarnwick/protocol/Packet.h"
+#include "tests/support/PacketToString.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -31,16 +32,6 @@ Packets appended(PacketBuffer &buffer, const QByteArray &bytes)
 }
 
 } // namespace
-
-QT_BEGIN_NAMESPACE
-namespace QTest {
-template <>
-char *toString(const Packet &packet)
-{
-    return toString(QByteArray::number(int(packet.kind)) + ':' + packet.payload.toHex());
-}
-} // namespace QTest
-QT_END_NAMESPACE
 
 class TestPacketFraming : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "Tarnwick/transport/PeerConnection.h"
+#include "tests/support/PacketToString.h"
 #include "tests/transport/FakeNetwork.h"
 
 #include <QTest>
@@ -42,16 +43,6 @@ struct Fixture {
 };
 
 } // namespace
-
-QT_BEGIN_NAMESPACE
-namespace QTest {
-template <>
-char *toString(const Packet &packet)
-{
-    return toString(QByteArray::number(int(packet.kind)) + ':' + packet.payload.toHex());
-}
-} // namespace QTest
-QT_END_NAMESPACE
 
 class TestPeerConnection : public QObject {
     Q_OBJECT
