@@ -30,11 +30,16 @@ stop() {
     wait "$pid" 2>/dev/null || true
 }
 
+# tarnwick runs as script's only child.
+host_pid() {
+    awk '{ print $1 }' "/proc/$script_pid/task/$script_pid/children" 2>/dev/null
+}
+
 cleanup() {
     stop "$client_pid"
     if [ -n "$script_pid" ]; then
         # The host first, so it withdraws its service; script then exits by itself.
-        stop "$(cat /proc/"$script_pid"/task/"$script_pid"/children 2>/dev/null | awk '{ print $1 }')"
+        stop "$(host_pid)"
         stop "$script_pid"
     fi
     rm -rf "$work"
@@ -97,11 +102,19 @@ pointer_location() {
     xdotool getmouselocation | awk '{ sub("x:", "", $1); sub("y:", "", $2); print $1 "," $2 }'
 }
 
-# Runs one phone session with ARGUMENTS...; its JSON lines go to $work/client.out.
+# Runs one phone session with ARGUMENTS... to its end; its JSON lines go to $work/client.out.
 phone_session() {
+    "$connect" --host 127.0.0.1 --port "$port" --code "$code" "$@" >"$work/client.out" 2>"$work/client.err" &
+    client_pid=$!
+    finish_phone_session "$@"
+}
+
+# Waits for the phone session started with ARGUMENTS... to end well.
+finish_phone_session() {
     local status=0
-    timeout 30 "$connect" --host 127.0.0.1 --port "$port" --code "$code" --name "E2E Phone" "$@" \
-        >"$work/client.out" 2>"$work/client.err" || status=$?
+    eventually 30 exited "$client_pid" || fail "tarnwick-connect $* did not finish"
+    wait "$client_pid" || status=$?
+    client_pid=
     [ "$status" -eq 0 ] || fail "tarnwick-connect $* exited $status: $(cat "$work/client.err")"
 }
 
@@ -128,21 +141,21 @@ eventually 20 service_resolved || fail "no _pellomark._tcp service appeared in a
 service=$(resolved_service)
 port=$(cut -d ';' -f 9 <<<"$service")
 host_id=$(cut -d ';' -f 10- <<<"$service" | grep -o '"id=[^"]*"' | sed 's/^"id=//; s/"$//')
-[ -n "$port" ] && [ -n "$host_id" ] || fail "no port or id= in “$service”"
+{ [ -n "$port" ] && [ -n "$host_id" ]; } || fail "no port or id= in “$service”"
 shows_status "Pairing code: $code · Port $port" || fail "the host does not show the pre-stored code and port $port"
 
-# Frames: the first comes at once; a still screen sends no other, a change does.
+# Frames: the first comes at once, and another once the screen changes, showing the change.
 mkdir "$work/frames"
+frame_saved() {
+    test -s "$work/frames/frame-00000$1.jpg"
+}
 "$connect" --host 127.0.0.1 --port "$port" --code "$code" --frames 2 --save "$work/frames" \
     >"$work/client.out" 2>"$work/client.err" &
 client_pid=$!
-eventually 15 test -s "$work/frames/frame-000001.jpg" || fail "no first frame arrived"
+eventually 15 frame_saved 1 || fail "no first frame arrived"
 xsetroot -solid '#2a6f97'
-eventually 15 test -s "$work/frames/frame-000002.jpg" || fail "no frame arrived after the screen changed"
-client_status=0
-wait "$client_pid" || client_status=$?
-client_pid=
-[ "$client_status" -eq 0 ] || fail "tarnwick-connect --frames 2 exited $client_status: $(cat "$work/client.err")"
+eventually 15 frame_saved 2 || fail "no frame arrived after the screen changed"
+finish_phone_session --frames 2
 cmp -s "$work/frames/frame-000001.jpg" "$work/frames/frame-000002.jpg" &&
     fail "the second frame shows the same screen as the first"
 
@@ -173,10 +186,16 @@ done <<'MOVES'
 3000,500 -2000,-2000 1920,0
 MOVES
 
-# Quitting withdraws the service and exits cleanly.
-host_pid=$(awk '{ print $1 }' /proc/"$script_pid"/task/"$script_pid"/children)
-[ -n "$host_pid" ] || fail "tarnwick is no longer running"
-kill -TERM "$host_pid"
+# Quitting with a phone connected ends its session, withdraws the service and exits cleanly.
+shared_before=$(status_count "Your desktop is being shared.")
+"$connect" --host 127.0.0.1 --port "$port" --code "$code" >"$work/client.out" 2>"$work/client.err" &
+client_pid=$!
+eventually 15 shows_status "Your desktop is being shared." $((shared_before + 1)) ||
+    fail "the last phone's session did not start streaming"
+host=$(host_pid)
+[ -n "$host" ] || fail "tarnwick is no longer running"
+kill -TERM "$host"
+finish_phone_session "(until the host ends the session)"
 eventually 15 exited "$script_pid" || fail "tarnwick did not exit after SIGTERM"
 host_status=0
 wait "$script_pid" || host_status=$?
