@@ -49,13 +49,15 @@ const char *const description =
     "  command capsLock function). They are sent once the host's hello has arrived.\n"
     "\n"
     "--discover looks for the host of the pairing link on the local network (DNS-SD, through the\n"
-    "Avahi daemon) instead of taking --host and --port; it gives up after %1 seconds.\n"
+    "Avahi daemon) instead of taking --host and --port. It gives up once the network has answered\n"
+    "without that host, and after %1 seconds at the latest.\n"
     "\n"
     "The run ends once --frames frames have arrived and every input was counted by the host; without\n"
     "--frames and without inputs it lasts until the host ends the session.\n"
     "\n"
     "Exit status: 0 done, 1 session broke off or a frame could not be saved, 2 bad command line,\n"
-    "3 host unreachable or not found, 4 TLS handshake refused (check the pairing code), 5 incompatible host.";
+    "3 host unreachable or not found on the network, 4 TLS handshake refused (check the pairing\n"
+    "code), 5 incompatible host.";
 
 struct Run {
     ConnectOptions connect;
