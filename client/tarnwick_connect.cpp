@@ -1,12 +1,14 @@
 // tarnwick-connect: the phone's side of a session on the command line, for people testing a host,
 // for end-to-end tests and for benchmarks. JSON lines on standard output, errors on standard error.
 #include "client/FrameStatistics.h"
+#include "client/HostFinder.h"
 #include "client/InputArgument.h"
 #include "client/PhoneClient.h"
 
 #include "Tarnwick/common/Json.h"
 #include "Tarnwick/pairing/PairingCode.h"
 #include "Tarnwick/pairing/PairingQR.h"
+#include "Tarnwick/platform/linux/AvahiServiceBrowser.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,8 +18,10 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace tarnwick;
@@ -30,7 +34,7 @@ enum ExitCode {
     success = 0,
     failure = 1,          // the session broke off, or a frame could not be saved
     usage = 2,            // the command line is wrong
-    unreachable = 3,      // no connection to the host
+    unreachable = 3,      // no connection to the host, or no host of the pairing link on the network
     handshakeRefused = 4, // the host refused the TLS handshake: usually the wrong pairing code
     incompatible = 5,     // the host speaks something else, or is not the host of the pairing link
 };
@@ -44,14 +48,21 @@ const char *const description =
     "  buttonDown  buttonUp  key:CODE  key:CODE:MODIFIER,...  (modifiers: shift control option\n"
     "  command capsLock function). They are sent once the host's hello has arrived.\n"
     "\n"
+    "--discover looks for the host of the pairing link on the local network (DNS-SD, through the\n"
+    "Avahi daemon) instead of taking --host and --port. It gives up once the network has answered\n"
+    "without that host, and after %1 seconds at the latest.\n"
+    "\n"
     "The run ends once --frames frames have arrived and every input was counted by the host; without\n"
     "--frames and without inputs it lasts until the host ends the session.\n"
     "\n"
     "Exit status: 0 done, 1 session broke off or a frame could not be saved, 2 bad command line,\n"
-    "3 host unreachable, 4 TLS handshake refused (check the pairing code), 5 incompatible host.";
+    "3 host unreachable or not found on the network, 4 TLS handshake refused (check the pairing\n"
+    "code), 5 incompatible host.";
 
 struct Run {
     ConnectOptions connect;
+    // The host and port come from the local network, found by the identifier of the pairing link.
+    bool discover = false;
     std::optional<qsizetype> frameTarget;
     QString saveDirectory;
     QList<RemoteInput> inputs;
@@ -102,14 +113,22 @@ std::optional<QString> readCodeFromInput()
 Result<Run, QString> parseArguments(const QCommandLineParser &parser)
 {
     Run run;
-    run.connect.host = parser.value(u"host"_s);
-    if (run.connect.host.isEmpty())
-        return u"--host is required"_s;
     bool ok = false;
-    const uint port = parser.value(u"port"_s).toUInt(&ok);
-    if (!ok || port == 0 || port > 65535)
-        return u"--port needs a port number from 1 to 65535"_s;
-    run.connect.port = quint16(port);
+    run.discover = parser.isSet(u"discover"_s);
+    if (run.discover) {
+        if (parser.isSet(u"host"_s) || parser.isSet(u"port"_s))
+            return u"--discover finds the host and its port itself: leave out --host and --port"_s;
+        if (!parser.isSet(u"link"_s))
+            return u"--discover needs --link: it looks for the host the pairing link names"_s;
+    } else {
+        run.connect.host = parser.value(u"host"_s);
+        if (run.connect.host.isEmpty())
+            return u"--host is required (or --discover with --link)"_s;
+        const uint port = parser.value(u"port"_s).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return u"--port needs a port number from 1 to 65535"_s;
+        run.connect.port = quint16(port);
+    }
 
     if (parser.isSet(u"code"_s) == parser.isSet(u"link"_s))
         return u"give either --code or --link"_s;
@@ -167,6 +186,27 @@ int exitCodeFor(ClientError::Kind kind)
     }
     return failure;
 }
+
+// The Avahi daemon as the client's service browser.
+class AvahiBrowsing final : public ServiceBrowser {
+public:
+    void browse(const QString &type, Handlers handlers) override
+    {
+        m_browser.setFoundHandler([found = std::move(handlers.found)](const DiscoveredService &service) {
+            found({service.name, service.address, service.port, service.txtRecord});
+        });
+        m_browser.setAllForNowHandler(std::move(handlers.allForNow));
+        m_browser.setFailedHandler([failed = std::move(handlers.failed)](const QString &description) {
+            failed(u"Avahi: %1"_s.arg(description));
+        });
+        m_browser.browse(type);
+    }
+
+    void stop() override { m_browser.stop(); }
+
+private:
+    tarnwick::AvahiServiceBrowser m_browser;
+};
 
 // One session from connection to summary.
 class Session {
@@ -305,13 +345,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"tarnwick-connect"_s);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(description));
+    parser.setApplicationDescription(
+        QString::fromLatin1(description)
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(HostFinder::searchTimeout).count()));
     parser.addHelpOption();
     parser.addOptions({
         {u"host"_s, u"The host's address or name."_s, u"address"_s},
         {u"port"_s, u"The host's port (the main window shows it)."_s, u"port"_s},
         {u"code"_s, u"The pairing code; \"-\" reads it from standard input."_s, u"code"_s},
         {u"link"_s, u"A pairing link (pellomark-pair:...) holding the code and the host's identifier."_s, u"link"_s},
+        {u"discover"_s, u"Finds the host of --link on the local network, in place of --host and --port."_s},
         {u"frames"_s, u"Ends the run after this many frames."_s, u"count"_s},
         {u"save"_s, u"Saves each frame in this folder as frame-000001.jpg and so on."_s, u"folder"_s},
         {u"input"_s, u"An input message to send; repeatable."_s, u"action"_s},
@@ -331,7 +374,26 @@ int main(int argc, char *argv[])
         return failure;
     }
 
-    Session session(std::move(run).value());
-    session.start();
+    if (!run.value().discover) {
+        Session session(std::move(run).value());
+        session.start();
+        return QCoreApplication::exec();
+    }
+
+    AvahiBrowsing browsing;
+    MainLoopScheduler scheduler;
+    HostFinder finder(browsing, scheduler);
+    std::unique_ptr<Session> session;
+    finder.find(*run.value().connect.expectedHostID, [&](const Result<FoundHost, HostSearchFailure> &found) {
+        if (!found) {
+            printError(found.failure().message);
+            QCoreApplication::exit(unreachable);
+            return;
+        }
+        run.value().connect.host = found.value().address.toString();
+        run.value().connect.port = found.value().port;
+        session = std::make_unique<Session>(std::move(run).value());
+        session->start();
+    });
     return QCoreApplication::exec();
 }

@@ -215,6 +215,13 @@ void TestTarnwickConnect::usageErrors_data()
     QTest::newRow("bad input") << target + QStringList{u"--code"_s, code, u"--input"_s, u"move:1"_s} << 2
                                << QByteArray("two numbers");
     QTest::newRow("no host") << QStringList{u"--port"_s, u"1"_s, u"--code"_s, code} << 2 << QByteArray("--host");
+    const QString link = *pairingLink({.version = 1, .hostID = hostID, .name = u"Desk"_s, .code = code});
+    QTest::newRow("discover without a link")
+        << QStringList{u"--discover"_s, u"--code"_s, code} << 2 << QByteArray("--discover needs --link");
+    QTest::newRow("discover with a host and port")
+        << target + QStringList{u"--discover"_s, u"--link"_s, link} << 2 << QByteArray("leave out --host and --port");
+    QTest::newRow("discover with a port") << QStringList{u"--discover"_s, u"--port"_s, u"1"_s, u"--link"_s, link} << 2
+                                          << QByteArray("leave out --host and --port");
 }
 
 void TestTarnwickConnect::usageErrors()
