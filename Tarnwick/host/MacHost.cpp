@@ -494,6 +494,16 @@ void MacHost::showMainWindow()
         Qt::QueuedConnection);
 }
 
+void MacHost::openPrivacySettings(const QString &anchor)
+{
+    std::optional<QUrl> link = m_services.workspace.privacySettingsLink();
+    if (!link)
+        return;
+    link->setQuery(anchor);
+    if (link->isValid())
+        m_services.workspace.openLink(*link);
+}
+
 void MacHost::revealAppInFinder()
 {
     m_services.workspace.revealFile(QCoreApplication::applicationFilePath());

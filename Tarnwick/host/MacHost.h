@@ -105,6 +105,9 @@ public:
     Q_INVOKABLE void resetPairing();
     Q_INVOKABLE void refreshPermissions();
     Q_INVOKABLE void showMainWindow();
+    // Opens the desktop's privacy settings at a pane's anchor ("Privacy_Accessibility",
+    // "Privacy_ScreenCapture"), where the desktop has a link for them.
+    Q_INVOKABLE void openPrivacySettings(const QString &anchor);
     // Shows the program itself in a file manager window, so the person can find it for a settings list.
     Q_INVOKABLE void revealAppInFinder();
     void sendControlStatus();

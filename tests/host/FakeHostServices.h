@@ -77,14 +77,19 @@ public:
     QVersionNumber systemVersion() override { return version; }
 };
 
+// Records what it was asked to open or show; offers the privacy settings link the test set.
 class FakeWorkspace final : public Workspace {
 public:
     QStringList revealed;
+    QList<QUrl> opened;
+    std::optional<QUrl> settingsLink;
 
     bool openLink(const QUrl &link) override
     {
-        qFatal("FakeWorkspace: nobody expected %s to open", qPrintable(link.toString()));
+        opened.append(link);
+        return true;
     }
+    std::optional<QUrl> privacySettingsLink() const override { return settingsLink; }
     void revealFile(const QString &path) override { revealed.append(path); }
 };
 

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void namesTheControlPermission_data();
     void namesTheControlPermission();
     void showsOneWindow();
+    void opensPrivacySettingsAtTheAnchor();
     void handlesTheLaunchOnce_data();
     void handlesTheLaunchOnce();
     void startsOnceScreenRecordingIsGranted();
@@ -618,6 +619,17 @@ void TestMacHost::showsOneWindow()
 
     visible.host->revealAppInFinder();
     QCOMPARE(visible.workspace.revealed, QStringList{QCoreApplication::applicationFilePath()});
+}
+
+void TestMacHost::opensPrivacySettingsAtTheAnchor()
+{
+    Rig rig;
+    rig.host->openPrivacySettings(u"Privacy_ScreenCapture"_s); // the desktop has no link: nothing opens
+    QVERIFY(rig.workspace.opened.isEmpty());
+
+    rig.workspace.settingsLink = QUrl(u"settings:privacy"_s);
+    rig.host->openPrivacySettings(u"Privacy_Accessibility"_s);
+    QCOMPARE(rig.workspace.opened, QList<QUrl>{QUrl(u"settings:privacy?Privacy_Accessibility"_s)});
 }
 
 void TestMacHost::handlesTheLaunchOnce_data()

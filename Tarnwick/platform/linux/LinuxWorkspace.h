@@ -11,6 +11,9 @@ namespace tarnwick {
 class LinuxWorkspace final : public Workspace {
 public:
     bool openLink(const QUrl &link) override;
+    // No Linux desktop documents a link to its privacy settings, so the setup panel's buttons
+    // open nothing there, as an invalid link would.
+    [[nodiscard]] std::optional<QUrl> privacySettingsLink() const override { return std::nullopt; }
     void revealFile(const QString &path) override;
 
 private:
