@@ -171,6 +171,22 @@ shows_status "Starting the desktop stream…" || fail "the host never said “St
 shows_status "Your desktop is being shared." || fail "the host never said “Your desktop is being shared.”"
 expect_session_ended
 
+# Discovery: the pairing link the host shows is all a phone needs to find it and pair.
+pairing_link() {
+    grep -ao 'pellomark-pair:[A-Za-z0-9+/=]*' "$work/host.log" | tail -n 1
+}
+shows_pairing_link() {
+    [ -n "$(pairing_link)" ]
+}
+eventually 10 shows_pairing_link || fail "the host never showed its pairing link"
+link=$(pairing_link)
+"$connect" --discover --link "$link" --frames 1 >"$work/client.out" 2>"$work/client.err" &
+client_pid=$!
+finish_phone_session --discover --link "$link" --frames 1
+[ "$(jq -r 'select(.hello) | .hello.hostID' "$work/client.out")" = "$host_id" ] ||
+    fail "--discover reached a host other than $host_id"
+expect_session_ended
+
 # Pointer moves: 1.7 pixels per point, from the pointer clamped into the main (RIGHT) monitor, and
 # kept inside it, one pixel short of its far edges.
 while read -r start move expected; do
