@@ -40,20 +40,20 @@ public:
     [[nodiscard]] const QString &displayName() const { return m_displayName; }
     [[nodiscard]] bool hasFailed() const { return xcb_connection_has_error(m_connection) != 0; }
 
-    // A RandR monitor as the server names it: by the atom of its name.
-    struct Monitor {
-        xcb_atom_t name;
-        QRect frame;
-    };
-
-    // The RandR monitors, the primary one first (else in the server's order). Need RandR 1.5.
-    [[nodiscard]] Result<QList<Monitor>, QString> randrMonitors() const;
+    // The RandR monitors by name, the primary one first (else in the server's order). Need RandR 1.5.
     [[nodiscard]] Result<QList<CaptureDisplay>, QString> monitors() const;
 
     // Whether the extension is present, without asking the server again.
     [[nodiscard]] const xcb_query_extension_reply_t *extension(xcb_extension_t *extension) const;
 
 private:
+    // A RandR monitor as the server names it: by the atom of its name.
+    struct Monitor {
+        xcb_atom_t name;
+        QRect frame;
+    };
+
+    [[nodiscard]] Result<QList<Monitor>, QString> randrMonitors() const;
     [[nodiscard]] QString lostConnection() const;
 
     X11Connection(xcb_connection_t *connection, const xcb_screen_t *screen, QString displayName);
