@@ -19,7 +19,8 @@ public:
     [[nodiscard]] virtual std::optional<QString> computerName() = 0;
     // The name the computer answers to on the local network, such as "desk.local".
     [[nodiscard]] virtual QString networkHostName() = 0;
-    // The version of the running operating system; null when it cannot tell.
+    // The macOS release the running system is, which decides the names of its permissions; null
+    // on any other system, and when it cannot tell.
     [[nodiscard]] virtual QVersionNumber systemVersion() = 0;
 };
 

@@ -586,6 +586,7 @@ void TestMacHost::namesTheControlPermission_data()
     QTest::addColumn<QVersionNumber>("version");
     QTest::addColumn<QString>("expected");
 
+    QTest::newRow("not macOS") << QVersionNumber() << u"Accessibility"_s;
     QTest::newRow("26.4") << QVersionNumber(26, 4) << u"Accessibility"_s;
     QTest::newRow("27.0") << QVersionNumber(27, 0) << u"Device Control and Data Access"_s;
     QTest::newRow("27") << QVersionNumber(27) << u"Device Control and Data Access"_s;

@@ -2,7 +2,6 @@
 #include "Tarnwick/platform/linux/LinuxWorkspace.h"
 #include "tests/platform/UrlRecorder.h"
 
-#include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +17,7 @@ class TestDesktopWithoutBus : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void namesFallBackToTheKernelHostName();
-    void systemVersionIsTheDistributionVersion();
+    void systemVersionIsNoMacRelease();
     void revealingAFileOpensItsFolder();
     void linksGoToTheDesktopHandlerOfTheirScheme();
 };
@@ -38,21 +37,9 @@ void TestDesktopWithoutBus::namesFallBackToTheKernelHostName()
     QCOMPARE(system.networkHostName(), kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1);
 }
 
-void TestDesktopWithoutBus::systemVersionIsTheDistributionVersion()
+void TestDesktopWithoutBus::systemVersionIsNoMacRelease()
 {
-    QFile osRelease(u"/etc/os-release"_s);
-    if (!osRelease.open(QIODevice::ReadOnly))
-        QSKIP("this system has no /etc/os-release");
-    QString versionID;
-    for (const QByteArray &line : osRelease.readAll().split('\n')) {
-        if (line.startsWith("VERSION_ID="))
-            versionID = QString::fromUtf8(line.mid(11)).remove(u'"');
-    }
-    if (versionID.isEmpty())
-        QSKIP("this system's os-release gives no version");
-    const QVersionNumber version = LinuxSystemInformation().systemVersion();
-    QVERIFY(!version.isNull());
-    QCOMPARE(version, QVersionNumber::fromString(versionID));
+    QVERIFY(LinuxSystemInformation().systemVersion().isNull());
 }
 
 void TestDesktopWithoutBus::revealingAFileOpensItsFolder()

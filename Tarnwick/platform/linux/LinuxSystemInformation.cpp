@@ -61,8 +61,9 @@ QString LinuxSystemInformation::networkHostName()
 
 QVersionNumber LinuxSystemInformation::systemVersion()
 {
-    // VERSION_ID of os-release; Qt's operating system version knows no Linux versions.
-    return QVersionNumber::fromString(QSysInfo::productVersion());
+    // A distribution's own numbering (Fedora 41, say) would pass for a macOS release and rename
+    // the permissions the phone is told about.
+    return {};
 }
 
 } // namespace tarnwick
