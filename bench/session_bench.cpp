@@ -63,7 +63,7 @@ struct Options {
     int seconds = 10;
     int samples = 100;
     int idleSeconds = 10;
-    // Frames as close to the host's at quality 62 as ffmpeg's scale comes (bench/README.md).
+    // The fidelity of the host's frames at quality 62, as near as ffmpeg's whole steps come (bench/README.md).
     int ffmpegQuality = 10;
 };
 
