@@ -31,7 +31,8 @@ Result<quint16, QString> HostProcess::start(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (m_process.state() == QProcess::NotRunning) {
-            return u"tarnwick exited with status %1 before it advertised its service"_s.arg(m_process.exitCode());
+            return u"tarnwick exited with status %1 before it advertised its service (its messages are above)"_s.arg(
+                m_process.exitCode());
         }
         if (const std::optional<quint16> port = advertisedPort()) {
             return *port;

@@ -221,22 +221,28 @@ public:
         return figures;
     }
 
-    // Starts tarnwick with a fresh pairing code of its own and connects the phone to it.
-    [[nodiscard]] std::optional<QString> connect()
+    // A fresh pairing code, where tarnwick will find it.
+    [[nodiscard]] std::optional<QString> storePairingCode()
     {
-        const QString code = generatePairingCode();
+        m_pairingCode = generatePairingCode();
         SecretServiceStore store;
         if (const std::optional<PairingSaveFailure> failure =
-                PairingStore::save(store, code, QString(PairingStore::hostCodeAccount))) {
+                PairingStore::save(store, m_pairingCode, QString(PairingStore::hostCodeAccount))) {
             return u"the pairing code could not be stored for tarnwick: %1"_s.arg(describe(*failure));
         }
+        return std::nullopt;
+    }
+
+    // Starts tarnwick and connects the phone to it with the stored code.
+    [[nodiscard]] std::optional<QString> connect()
+    {
         m_host = std::make_unique<HostProcess>(m_options.tarnwick);
         const Result<quint16, QString> port = m_host->start(20s);
         if (!port) {
             return port.failure();
         }
         m_phone = std::make_unique<client::PhoneClient>(client::ConnectOptions{
-            .host = u"127.0.0.1"_s, .port = port.value(), .pairingCode = code, .name = u"bench_session"_s});
+            .host = u"127.0.0.1"_s, .port = port.value(), .pairingCode = m_pairingCode, .name = u"bench_session"_s});
         m_phone->onFrame = [this](const QByteArray &jpeg) {
             const Clock::time_point at = Clock::now();
             m_frames.latest = {m_frames.latest.frames + 1, m_frames.latest.bytes + jpeg.size(), hostCpuSeconds(),
@@ -297,7 +303,7 @@ public:
     {
         if (m_phone) {
             m_phone->finish();
-            (void)m_wait.until([this] { return m_phoneEnded.has_value(); }, 5s);
+            m_wait.until([this] { return m_phoneEnded.has_value(); }, 5s);
         }
         if (m_host) {
             m_host->stop();
@@ -315,7 +321,7 @@ private:
         m_painter.paintDesktop();
         m_step = 0;
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [this] { m_painter.change(++m_step); });
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [this] { m_painter.change(++m_step); });
         ticker.start(1000 / 60);
         const auto nextMark = [&]() -> std::optional<Mark> {
             const qint64 seen = marks.count;
@@ -344,11 +350,13 @@ private:
     FrameSize m_output;
     DesktopPainter m_painter;
     int m_step = 0;
+    QString m_pairingCode;
+    // Before the phone and the host, whose callbacks use them.
     EventWait m_wait;
-    std::unique_ptr<HostProcess> m_host;
-    std::unique_ptr<client::PhoneClient> m_phone;
     Marks m_frames;
     std::optional<QString> m_phoneEnded;
+    std::unique_ptr<HostProcess> m_host;
+    std::unique_ptr<client::PhoneClient> m_phone;
 };
 
 void printStretch(const char *name, const Stretch &stretch)
@@ -371,7 +379,7 @@ void report(const Figures &figures, QSize screen, FrameSize output, const Option
     if (figures.tarnwick.frames > 0) {
         printStretch("tarnwick", figures.tarnwick);
     } else {
-        std::printf("    tarnwick           streamed no frames\n");
+        std::printf("    tarnwick: streamed no frames\n");
     }
     if (figures.ffmpeg.empty()) {
         std::printf("    ffmpeg is not installed: no comparison\n");
@@ -474,6 +482,10 @@ int main(int argc, char **argv)
     }
 
     SessionBench bench(options.value(), *connection.value(), screen.value());
+    if (const std::optional<QString> failure = bench.storePairingCode()) {
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(*failure));
+        return 1;
+    }
     Figures figures;
     for (const FfmpegGrab::Threads threads : {FfmpegGrab::Threads::ffmpegDefault, FfmpegGrab::Threads::one}) {
         if (std::optional<FfmpegFigures> ffmpeg = bench.measureFfmpeg(threads)) {
