@@ -14,18 +14,19 @@
 //   bench_capture [--frames N] [--seconds S] [--size WxH]...
 //       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080 and 2560×1440
 
+#include "bench/ChildProcess.h"
+#include "bench/DesktopPainter.h"
+#include "bench/EventLoop.h"
+#include "bench/ProcessFigures.h"
+#include "bench/Statistics.h"
+
 #include "Tarnwick/capture/FrameEncoder.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11ScreenCapture.h"
 #include "Tarnwick/platform/linux/X11ScreenGrabber.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QTimer>
 
 #include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
@@ -35,12 +36,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -57,20 +59,6 @@ double milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-struct Summary {
-    double median;
-    double p95;
-};
-
-Summary summarise(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double fraction) {
-        return values[std::size_t(std::lround(fraction * double(values.size() - 1)))];
-    };
-    return {at(0.5), at(0.95)};
-}
-
 // An Xvfb of the benchmark's own, ended by its PID when the object goes.
 class Server {
 public:
@@ -84,14 +72,7 @@ public:
         }
         m_name = ':' + number.trimmed();
     }
-    ~Server()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    ~Server() { stopChild(m_process); }
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 
@@ -102,142 +83,13 @@ private:
     QByteArray m_name;
 };
 
-// Paints something like a desktop: a light page of dark glyph-sized marks in lines, a coloured
-// sidebar and a gradient title bar; and a moving block for the changes.
-class Painter {
-public:
-    Painter(const X11Connection &connection, QSize size) : m_connection(connection), m_size(size)
-    {
-        m_gc = xcb_generate_id(connection.get());
-        xcb_create_gc(connection.get(), m_gc, connection.root(), 0, nullptr);
-    }
-
-    void paintDesktop()
-    {
-        const int width = m_size.width();
-        std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(m_size.height()), 0xfff4f4f2);
-        QRandomGenerator random(6);
-        for (int y = 0; y < m_size.height(); ++y) {
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t &pixel = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-                if (y < 40) {
-                    pixel = 0xff000000 | (std::uint32_t(40 + y * 3) << 16) | (std::uint32_t(60 + x % 128) << 8) | 200;
-                } else if (x < 260) {
-                    pixel = 0xff2d3e50;
-                }
-            }
-        }
-        for (int line = 60; line + 14 < m_size.height(); line += 20) {
-            for (int x = 290; x + 8 < width - 40;) {
-                const int glyph = 5 + int(random.bounded(5));
-                if (random.bounded(7) != 0) {
-                    const std::uint32_t ink = random.bounded(9) == 0 ? 0xff1a5fb4 : 0xff222222;
-                    for (int y = line; y < line + 12; ++y) {
-                        for (int dx = 0; dx < glyph; ++dx) {
-                            if (random.bounded(3) != 0) {
-                                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x + dx)] = ink;
-                            }
-                        }
-                    }
-                }
-                x += glyph + 2;
-            }
-        }
-        // In strips, well under the largest request.
-        for (int y = 0; y < m_size.height(); y += 32) {
-            const int rows = std::min(32, m_size.height() - y);
-            xcb_put_image(m_connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection.root(), m_gc,
-                          std::uint16_t(width), std::uint16_t(rows), 0, std::int16_t(y), 0, 24,
-                          std::uint32_t(width) * std::uint32_t(rows) * 4,
-                          reinterpret_cast<const std::uint8_t *>(pixels.data() + std::size_t(y) * std::size_t(width)));
-        }
-        sync();
-    }
-
-    void change(int step)
-    {
-        const std::uint32_t colour = 0xff000000 | std::uint32_t((step * 40) % 256) << 16 | 0x8040;
-        xcb_change_gc(m_connection.get(), m_gc, XCB_GC_FOREGROUND, &colour);
-        const xcb_rectangle_t block{std::int16_t(300 + (step * 17) % (m_size.width() - 700)),
-                                    std::int16_t(100 + (step * 11) % (m_size.height() - 400)), 320, 200};
-        xcb_poly_fill_rectangle(m_connection.get(), m_connection.root(), m_gc, 1, &block);
-        sync();
-    }
-
-private:
-    void sync()
-    {
-        free(xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()), nullptr));
-    }
-
-    const X11Connection &m_connection;
-    QSize m_size;
-    xcb_gcontext_t m_gc;
-};
-
-// CPU seconds of the capture thread so far, from the kernel's per-thread accounting.
+// The capture thread's CPU seconds so far; the kernel keeps its name cut to 15 bytes.
 double captureThreadCpuSeconds()
 {
-    for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(u"/proc/self/task/%1/comm"_s.arg(task));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Pellomark.captu")) {
-            continue;
-        }
-        QFile stat(u"/proc/self/task/%1/stat"_s.arg(task));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            return 0;
-        }
-        const QByteArray line = stat.readAll();
-        // Fields after the parenthesised name: state is field 3, utime 14 and stime 15.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return 0;
+    return threadCpuSeconds(getpid(), "Pellomark.captu").value_or(0);
 }
 
-// Resident and peak resident memory of this process in MB, as the kernel reports them.
-std::pair<double, double> residentMegabytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return {0, 0};
-    }
-    double resident = 0;
-    double peak = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 2 && fields[0] == "VmRSS:") {
-            resident = fields[1].toDouble() / 1024;
-        } else if (fields.size() >= 2 && fields[0] == "VmHWM:") {
-            peak = fields[1].toDouble() / 1024;
-        }
-    }
-    return {resident, peak};
-}
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// Runs the event loop for about that long and returns how long it really ran, in seconds.
-double runFor(int milliseconds, const std::function<void()> &tick = {})
-{
-    QEventLoop loop;
-    QTimer ticker;
-    if (tick) {
-        QObject::connect(&ticker, &QTimer::timeout, tick);
-        ticker.start(1000 / 60); // a screen that changes faster than frames are taken
-    }
-    const Clock::time_point start = Clock::now();
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void perFrame(const X11Connection &connection, Painter &painter, QSize size, const Options &options)
+void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize size, const Options &options)
 {
     // The pointer image needs XFIXES 2, as the real capture asks for.
     free(xcb_xfixes_query_version_reply(connection.get(), xcb_xfixes_query_version(connection.get(), 2, 0), nullptr));
@@ -357,7 +209,7 @@ void chroma(const X11Connection &connection, QSize size)
     tjDestroy(compressor);
 }
 
-void streamingAndIdle(const QByteArray &display, Painter &painter, const Options &options)
+void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const Options &options)
 {
     X11ScreenCapture capture(display);
     int frames = 0;
@@ -372,7 +224,7 @@ void streamingAndIdle(const QByteArray &display, Painter &painter, const Options
             std::printf("  capture did not start: %s\n", qPrintable(*failure));
         }
     });
-    runFor(500);
+    runFor(500ms);
     if (!started) {
         return;
     }
@@ -380,24 +232,25 @@ void streamingAndIdle(const QByteArray &display, Painter &painter, const Options
     int step = 0;
     frames = 0;
     double thread = captureThreadCpuSeconds();
-    const double streamed = runFor(options.seconds * 1000, [&] { painter.change(++step); });
+    const double streamed = runFor(std::chrono::seconds(options.seconds), [&] { painter.change(++step); });
     thread = captureThreadCpuSeconds() - thread;
     std::printf("  streaming, screen changing 60 times a second for %.1f s\n", streamed);
     std::printf("    %.1f frames per second, capture thread %.2f ms CPU per frame\n", double(frames) / streamed,
                 frames > 0 ? thread * 1000 / frames : 0.0);
-    const auto [resident, peak] = residentMegabytes();
+    const ResidentMemory memory = residentMemory(getpid()).value_or(ResidentMemory{});
     std::printf("    resident memory %.1f MB, peak so far %.1f MB (with the painter's one-off desktop image)\n",
-                resident, peak);
+                memory.megabytes, memory.peakMegabytes);
 
-    runFor(500); // the last change's frame
+    runFor(500ms); // the last change's frame
     frames = 0;
     thread = captureThreadCpuSeconds();
-    const double process = processCpuSeconds();
-    const double idle = runFor(options.seconds * 1000);
+    const double process = processCpuSeconds(getpid()).value_or(0);
+    const double idle = runFor(std::chrono::seconds(options.seconds));
     const double perMinute = 60.0 / idle;
     std::printf("  idle, still screen for %.1f s\n", idle);
     std::printf("    %d frames, capture thread %.3f s CPU per minute, whole process %.3f s per minute\n", frames,
-                (captureThreadCpuSeconds() - thread) * perMinute, (processCpuSeconds() - process) * perMinute);
+                (captureThreadCpuSeconds() - thread) * perMinute,
+                (processCpuSeconds(getpid()).value_or(0) - process) * perMinute);
 }
 
 } // namespace
@@ -431,7 +284,7 @@ int main(int argc, char **argv)
             std::printf("  %s\n", qPrintable(connection.failure()));
             return 1;
         }
-        Painter painter(*connection.value(), size);
+        DesktopPainter painter(*connection.value(), size);
         painter.paintDesktop();
         perFrame(*connection.value(), painter, size, options);
         chroma(*connection.value(), size);

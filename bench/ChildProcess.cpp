@@ -1,0 +1,17 @@
+#include "bench/ChildProcess.h"
+
+namespace tarnwick::bench {
+
+void stopChild(QProcess &process, std::chrono::milliseconds grace)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(int(grace.count()))) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace tarnwick::bench

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Tarnwick/platform/linux/X11Connection.h"
+
+#include <QSize>
+
+namespace tarnwick::bench {
+
+// Paints something like a desktop on the root window: a light page of dark glyph-sized marks in
+// lines, a coloured sidebar and a gradient title bar; and a moving block for the changes.
+class DesktopPainter {
+public:
+    // The screen from (0, 0) to size; the connection must outlive the painter.
+    DesktopPainter(const X11Connection &connection, QSize size);
+
+    // Both return once the X server has drawn what they asked for.
+    void paintDesktop();
+    // Each step fills the block at a place and in a colour of its own.
+    void change(int step);
+
+private:
+    void sync();
+
+    const X11Connection &m_connection;
+    QSize m_size;
+    xcb_gcontext_t m_gc;
+};
+
+} // namespace tarnwick::bench

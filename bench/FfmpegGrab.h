@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Tarnwick/capture/FrameSize.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tarnwick::bench {
+
+// ffmpeg doing the host's job on its own: grabbing a rectangle of the X display 15 times a
+// second, pointer included, scaling it to the frame size, converting to full-range 4:2:0 and
+// compressing it to Motion JPEG, written to nowhere. It is stopped by its PID at the latest when
+// this object goes.
+class FfmpegGrab {
+public:
+    struct Progress {
+        qint64 frames = 0;
+        qint64 bytes = 0; // of JPEG written so far
+        double cpuSeconds = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    enum class Threads {
+        ffmpegDefault, // as many as ffmpeg picks for this machine
+        one,
+    };
+
+    [[nodiscard]] static bool isInstalled();
+
+    // quality is ffmpeg's fixed quantiser scale, -q:v, 2 (best) to 31.
+    FfmpegGrab(QRect area, FrameSize output, int quality, Threads threads);
+    ~FfmpegGrab();
+    FfmpegGrab(const FfmpegGrab &) = delete;
+    FfmpegGrab &operator=(const FfmpegGrab &) = delete;
+
+    // Called on each of ffmpeg's progress reports, ten a second, with its CPU time read then.
+    std::function<void(const Progress &progress)> onProgress;
+    // Called when ffmpeg ends before it was stopped, with its last messages.
+    std::function<void(const QString &description)> onFailed;
+
+    [[nodiscard]] std::optional<QString> start();
+    void stop();
+
+private:
+    void readProgress();
+
+    QProcess m_process;
+    QStringList m_arguments;
+    QByteArray m_pending;
+    Progress m_progress;
+    bool m_stopping = false;
+};
+
+} // namespace tarnwick::bench

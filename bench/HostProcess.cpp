@@ -1,0 +1,75 @@
+#include "bench/HostProcess.h"
+
+#include "bench/ChildProcess.h"
+
+#include <QThread>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::bench {
+
+HostProcess::HostProcess(QString program) : m_program(std::move(program))
+{
+    // Standard output stays quiet: the host prints its status lines only on a terminal.
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+HostProcess::~HostProcess()
+{
+    stop();
+}
+
+Result<quint16, QString> HostProcess::start(std::chrono::milliseconds timeout)
+{
+    m_process.start(m_program, {});
+    if (!m_process.waitForStarted()) {
+        return u"%1 did not start: %2"_s.arg(m_program, m_process.errorString());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (m_process.state() == QProcess::NotRunning) {
+            return u"tarnwick exited with status %1 before it advertised its service (its messages are above)"_s.arg(
+                m_process.exitCode());
+        }
+        if (const std::optional<quint16> port = advertisedPort()) {
+            return *port;
+        }
+        QThread::msleep(200);
+    }
+    return u"tarnwick advertised no _pellomark._tcp service within %1 s"_s.arg(
+        std::chrono::duration<double>(timeout).count());
+}
+
+void HostProcess::stop()
+{
+    stopChild(m_process);
+}
+
+// The one host on the bench's own Avahi daemon, as avahi-browse resolves it:
+// =;lo;IPv4;NAME;_pellomark._tcp;local;HOST;127.0.0.1;PORT;"id=…"
+std::optional<quint16> HostProcess::advertisedPort()
+{
+    QProcess browse;
+    browse.start(u"avahi-browse"_s, {u"-rpt"_s, u"_pellomark._tcp"_s});
+    if (!browse.waitForFinished(5000)) {
+        stopChild(browse);
+        return std::nullopt;
+    }
+    for (const QByteArray &line : browse.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(';');
+        if (fields.size() < 9 || fields[0] != "=" || fields[1] != "lo" || fields[2] != "IPv4") {
+            continue;
+        }
+        bool ok = false;
+        const uint port = fields[8].toUInt(&ok);
+        if (ok && port > 0 && port <= 65535) {
+            return quint16(port);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tarnwick::bench

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Tarnwick/common/Result.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <chrono>
+#include <sys/types.h>
+
+namespace tarnwick::bench {
+
+// The real tarnwick program as a child of the bench, on the desktop and the buses the bench runs
+// on. Its messages go to the bench's standard error; it is stopped by its PID at the latest when
+// this object goes.
+class HostProcess {
+public:
+    explicit HostProcess(QString program);
+    ~HostProcess();
+    HostProcess(const HostProcess &) = delete;
+    HostProcess &operator=(const HostProcess &) = delete;
+
+    // Starts it and waits until it advertises its service through Avahi: the port, or why not.
+    [[nodiscard]] Result<quint16, QString> start(std::chrono::milliseconds timeout);
+    [[nodiscard]] pid_t pid() const { return pid_t(m_process.processId()); }
+    void stop();
+
+private:
+    [[nodiscard]] static std::optional<quint16> advertisedPort();
+
+    QString m_program;
+    QProcess m_process;
+};
+
+} // namespace tarnwick::bench

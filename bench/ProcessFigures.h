@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace tarnwick::bench {
+
+// What the kernel counts for a running process, this one or another; none once it is gone.
+
+// CPU seconds, user and system, of all its threads so far, to the nanosecond.
+[[nodiscard]] std::optional<double> processCpuSeconds(pid_t pid);
+
+// CPU seconds, user and system, of its thread whose name starts with namePrefix, to the clock tick.
+[[nodiscard]] std::optional<double> threadCpuSeconds(pid_t pid, QByteArrayView namePrefix);
+
+struct ResidentMemory {
+    double megabytes = 0;
+    double peakMegabytes = 0; // the high-water mark of its whole life so far
+};
+
+[[nodiscard]] std::optional<ResidentMemory> residentMemory(pid_t pid);
+
+} // namespace tarnwick::bench

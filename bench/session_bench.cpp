@@ -1,0 +1,511 @@
+// The real tarnwick program with a phone connected, on the private desktop the bench runs on,
+// beside ffmpeg doing the same job; figures printed, never judged:
+//
+//   streaming:  the screen changing 60 times a second, first under ffmpeg alone (with the
+//               threads it picks, then with one), then under tarnwick alone with a phone that
+//               acknowledges every frame at once, each for the same time: frames per second, CPU
+//               seconds (user and system) of the whole process per frame, of tarnwick's capture
+//               thread too, mean JPEG size, and tarnwick's share of ffmpeg's CPU per frame
+//   latency:    from a change on a still screen (drawn, and the X server's answer back) to the last
+//               byte of the frame that shows it at the phone: median and 95th percentile
+//   idle:       CPU seconds per minute of tarnwick with a still screen and the phone connected
+//   memory:     tarnwick's resident and peak resident memory after streaming
+//
+//   bench_session --tarnwick PATH [--seconds S] [--samples N] [--idle-seconds S] [--ffmpeg-quality Q]
+//
+// It needs an X display whose one primary monitor covers the screen, a Secret Service and an
+// Avahi daemon: bench/session_bench.sh runs it under scripts/with-xvfb --screen WxH,
+// scripts/with-secret-service and scripts/with-avahi for each screen size.
+
+#include "bench/DesktopPainter.h"
+#include "bench/EventLoop.h"
+#include "bench/FfmpegGrab.h"
+#include "bench/HostProcess.h"
+#include "bench/ProcessFigures.h"
+#include "bench/Statistics.h"
+#include "client/PhoneClient.h"
+
+#include "Tarnwick/capture/FrameSize.h"
+#include "Tarnwick/pairing/PairingCode.h"
+#include "Tarnwick/pairing/PairingStore.h"
+#include "Tarnwick/platform/linux/SecretServiceStore.h"
+#include "Tarnwick/platform/linux/X11Connection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace tarnwick;
+using namespace tarnwick::bench;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The name the kernel keeps of the host's capture thread, "Pellomark.capture", cut to 15 bytes.
+constexpr QByteArrayView captureThreadName = "Pellomark.captu";
+
+// Each streaming run first lets the stream settle for this long.
+constexpr auto warmUp = 1s;
+// Longer than the 1/15 s between frames, so that each change is taken at once, alone.
+constexpr auto restBetweenChanges = 150ms;
+
+struct Options {
+    QString tarnwick;
+    int seconds = 10;
+    int samples = 100;
+    int idleSeconds = 10;
+    // The fidelity of the host's frames at quality 62, as near as ffmpeg's whole steps come (bench/README.md).
+    int ffmpegQuality = 10;
+};
+
+// The counts of a streaming run at one moment, and the CPU time the streaming process had used then.
+struct Mark {
+    qint64 frames = 0;
+    qint64 bytes = 0;
+    double cpuSeconds = 0;
+    std::optional<double> captureThreadSeconds;
+    Clock::time_point at;
+};
+
+// What a streaming run did between two marks.
+struct Stretch {
+    double seconds = 0;
+    qint64 frames = 0;
+    qint64 bytes = 0;
+    double cpuSeconds = 0;
+    std::optional<double> captureThreadSeconds;
+
+    static Stretch between(const Mark &from, const Mark &to)
+    {
+        Stretch stretch{std::chrono::duration<double>(to.at - from.at).count(), to.frames - from.frames,
+                        to.bytes - from.bytes, to.cpuSeconds - from.cpuSeconds, std::nullopt};
+        if (from.captureThreadSeconds && to.captureThreadSeconds) {
+            stretch.captureThreadSeconds = *to.captureThreadSeconds - *from.captureThreadSeconds;
+        }
+        return stretch;
+    }
+    [[nodiscard]] double framesPerSecond() const { return double(frames) / seconds; }
+    [[nodiscard]] double millisecondsPerFrame(double cpu) const { return cpu * 1000 / double(frames); }
+    [[nodiscard]] double kilobytesPerFrame() const { return double(bytes) / 1000 / double(frames); }
+};
+
+// The marks of one streaming process as they come: after each frame or progress report.
+struct Marks {
+    Mark latest;
+    qint64 count = 0;
+};
+
+struct Latency {
+    std::vector<double> milliseconds;
+    int missed = 0; // changes whose frame did not come
+    int stray = 0;  // frames that came while the screen was still
+};
+
+struct Idle {
+    double seconds = 0;
+    qint64 frames = 0;
+    double cpuSecondsPerMinute = 0;
+};
+
+struct FfmpegFigures {
+    FfmpegGrab::Threads threads;
+    std::optional<Stretch> stretch;
+    std::optional<QString> failure;
+};
+
+struct Figures {
+    std::vector<FfmpegFigures> ffmpeg;
+    Stretch tarnwick;
+    std::optional<ResidentMemory> memory;
+    Latency latency;
+    Idle idle;
+};
+
+// The targets the figures are printed beside; a size without one gets none.
+struct Targets {
+    std::optional<double> cpuRatio;
+    std::optional<double> medianLatencyMilliseconds;
+    std::optional<double> peakMegabytes;
+    double idleSecondsPerMinute = 0.05;
+};
+
+Targets targetsFor(QSize size)
+{
+    if (size == QSize(1920, 1080)) {
+        return {.cpuRatio = 0.25, .medianLatencyMilliseconds = 15};
+    }
+    if (size == QSize(2560, 1440)) {
+        return {.cpuRatio = 0.3, .peakMegabytes = 120};
+    }
+    return {};
+}
+
+// "   (target ≤ 0.25: met)", to stand after a figure.
+QByteArray targetNote(bool met, const QString &target)
+{
+    return (u"   (target "_s + target + (met ? u": met)"_s : u": missed)"_s)).toUtf8();
+}
+
+Result<Options, QString> parseOptions(const QCommandLineParser &parser)
+{
+    Options options;
+    options.tarnwick = parser.value(u"tarnwick"_s);
+    if (options.tarnwick.isEmpty()) {
+        return u"--tarnwick names the tarnwick program to run"_s;
+    }
+    const auto number = [&](const QString &name, int lowest, int highest, int &into) -> std::optional<QString> {
+        if (!parser.isSet(name)) {
+            return std::nullopt;
+        }
+        bool ok = false;
+        const int value = parser.value(name).toInt(&ok);
+        if (!ok || value < lowest || value > highest) {
+            return u"--%1 takes a whole number from %2 to %3"_s.arg(name).arg(lowest).arg(highest);
+        }
+        into = value;
+        return std::nullopt;
+    };
+    for (const std::optional<QString> &failure :
+         {number(u"seconds"_s, 1, 600, options.seconds), number(u"samples"_s, 1, 10'000, options.samples),
+          number(u"idle-seconds"_s, 1, 600, options.idleSeconds),
+          number(u"ffmpeg-quality"_s, 2, 31, options.ffmpegQuality)}) {
+        if (failure) {
+            return *failure;
+        }
+    }
+    return options;
+}
+
+class SessionBench {
+public:
+    SessionBench(const Options &options, const X11Connection &connection, QSize screen)
+        : m_options(options), m_screen(screen), m_output(outputFrameSize(screen.width(), screen.height())),
+          m_painter(connection, screen)
+    {
+        m_painter.paintDesktop();
+    }
+
+    [[nodiscard]] FrameSize output() const { return m_output; }
+
+    // ffmpeg alone on the moving screen; none when it is not installed.
+    std::optional<FfmpegFigures> measureFfmpeg(FfmpegGrab::Threads threads)
+    {
+        if (!FfmpegGrab::isInstalled()) {
+            return std::nullopt;
+        }
+        FfmpegFigures figures{threads, std::nullopt, std::nullopt};
+        Marks marks;
+        FfmpegGrab ffmpeg(QRect(QPoint(0, 0), m_screen), m_output, m_options.ffmpegQuality, threads);
+        ffmpeg.onProgress = [&](const FfmpegGrab::Progress &progress) {
+            marks.latest = {progress.frames, progress.bytes, progress.cpuSeconds, std::nullopt, progress.at};
+            ++marks.count;
+            m_wait.notify();
+        };
+        ffmpeg.onFailed = [&](const QString &description) {
+            figures.failure = description;
+            m_wait.notify();
+        };
+        figures.failure = ffmpeg.start();
+        if (!figures.failure) {
+            figures.stretch = stream(marks, [&] { return figures.failure.has_value(); });
+        }
+        return figures;
+    }
+
+    // A fresh pairing code, where tarnwick will find it.
+    [[nodiscard]] std::optional<QString> storePairingCode()
+    {
+        m_pairingCode = generatePairingCode();
+        SecretServiceStore store;
+        if (const std::optional<PairingSaveFailure> failure =
+                PairingStore::save(store, m_pairingCode, QString(PairingStore::hostCodeAccount))) {
+            return u"the pairing code could not be stored for tarnwick: %1"_s.arg(describe(*failure));
+        }
+        return std::nullopt;
+    }
+
+    // Starts tarnwick and connects the phone to it with the stored code.
+    [[nodiscard]] std::optional<QString> connect()
+    {
+        m_host = std::make_unique<HostProcess>(m_options.tarnwick);
+        const Result<quint16, QString> port = m_host->start(20s);
+        if (!port) {
+            return port.failure();
+        }
+        m_phone = std::make_unique<client::PhoneClient>(client::ConnectOptions{
+            .host = u"127.0.0.1"_s, .port = port.value(), .pairingCode = m_pairingCode, .name = u"bench_session"_s});
+        m_phone->onFrame = [this](const QByteArray &jpeg) {
+            const Clock::time_point at = Clock::now();
+            m_frames.latest = {m_frames.latest.frames + 1, m_frames.latest.bytes + jpeg.size(), hostCpuSeconds(),
+                               threadCpuSeconds(m_host->pid(), captureThreadName), at};
+            ++m_frames.count;
+            m_wait.notify();
+        };
+        m_phone->onEnded = [this](const std::optional<client::ClientError> &error) {
+            m_phoneEnded = error ? error->message : u"The session ended."_s;
+            m_wait.notify();
+        };
+        m_phone->start();
+        if (!m_wait.until([this] { return m_frames.count > 0 || m_phoneEnded; }, 20s)) {
+            return u"no frame reached the phone within 20 s"_s;
+        }
+        return m_phoneEnded ? std::optional(u"the phone's session ended: "_s + *m_phoneEnded) : std::nullopt;
+    }
+
+    void measureTarnwick(Figures &figures)
+    {
+        figures.tarnwick = stream(m_frames, [this] { return m_phoneEnded.has_value(); }).value_or(Stretch{});
+        figures.memory = residentMemory(m_host->pid());
+    }
+
+    // One change at a time on a still screen, each waited for at the phone.
+    void measureLatency(Figures &figures)
+    {
+        Latency &latency = figures.latency;
+        runFor(1s); // the streaming's last frame
+        for (int sample = 0; sample < m_options.samples && !m_phoneEnded; ++sample) {
+            const qint64 before = m_frames.count;
+            runFor(restBetweenChanges);
+            latency.stray += int(m_frames.count - before);
+            const qint64 expected = m_frames.count + 1;
+            m_painter.change(++m_step);
+            const Clock::time_point changed = Clock::now();
+            if (!m_wait.until([&] { return m_frames.count >= expected || m_phoneEnded; }, 2s) || m_phoneEnded) {
+                ++latency.missed;
+                continue;
+            }
+            latency.milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(m_frames.latest.at - changed).count());
+        }
+    }
+
+    void measureIdle(Figures &figures)
+    {
+        runFor(1s); // the last change's frame, and its acknowledgement
+        const qint64 frames = m_frames.count;
+        const double cpu = hostCpuSeconds();
+        figures.idle.seconds = runFor(std::chrono::seconds(m_options.idleSeconds));
+        figures.idle.frames = m_frames.count - frames;
+        figures.idle.cpuSecondsPerMinute = (hostCpuSeconds() - cpu) * 60 / figures.idle.seconds;
+    }
+
+    // Lets the phone leave first, so that the host sees an ordinary end of the session.
+    void finish()
+    {
+        if (m_phone) {
+            m_phone->finish();
+            m_wait.until([this] { return m_phoneEnded.has_value(); }, 5s);
+        }
+        if (m_host) {
+            m_host->stop();
+        }
+    }
+
+    [[nodiscard]] const std::optional<QString> &phoneEnded() const { return m_phoneEnded; }
+
+private:
+    // After the warm-up, from the first mark to the first after the run's time, with the screen
+    // changing all along; none when no mark came or the streaming ended.
+    std::optional<Stretch> stream(Marks &marks, const std::function<bool()> &ended)
+    {
+        // The changes pile up on the page: each run starts from the same page, with the same changes.
+        m_painter.paintDesktop();
+        m_step = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [this] { m_painter.change(++m_step); });
+        ticker.start(1000 / 60);
+        const auto nextMark = [&]() -> std::optional<Mark> {
+            const qint64 seen = marks.count;
+            if (!m_wait.until([&] { return marks.count > seen || ended(); }, 5s) || ended()) {
+                return std::nullopt;
+            }
+            return marks.latest;
+        };
+        runFor(warmUp);
+        const std::optional<Mark> from = nextMark();
+        if (!from) {
+            return std::nullopt;
+        }
+        runFor(std::chrono::seconds(m_options.seconds));
+        const std::optional<Mark> to = nextMark();
+        if (!to || to->frames == from->frames) {
+            return std::nullopt;
+        }
+        return Stretch::between(*from, *to);
+    }
+
+    [[nodiscard]] double hostCpuSeconds() const { return processCpuSeconds(m_host->pid()).value_or(0); }
+
+    const Options &m_options;
+    QSize m_screen;
+    FrameSize m_output;
+    DesktopPainter m_painter;
+    int m_step = 0;
+    QString m_pairingCode;
+    // Before the phone and the host, whose callbacks use them.
+    EventWait m_wait;
+    Marks m_frames;
+    std::optional<QString> m_phoneEnded;
+    std::unique_ptr<HostProcess> m_host;
+    std::unique_ptr<client::PhoneClient> m_phone;
+};
+
+void printStretch(const char *name, const Stretch &stretch)
+{
+    std::printf("    %-26s %5.1f frames/s  %6.2f ms CPU per frame", name, stretch.framesPerSecond(),
+                stretch.millisecondsPerFrame(stretch.cpuSeconds));
+    if (stretch.captureThreadSeconds) {
+        std::printf(" (capture thread %.2f ms)", stretch.millisecondsPerFrame(*stretch.captureThreadSeconds));
+    }
+    std::printf("  JPEG %.0f kB mean\n", stretch.kilobytesPerFrame());
+}
+
+void report(const Figures &figures, QSize screen, FrameSize output, const Options &options)
+{
+    const Targets targets = targetsFor(screen);
+    std::printf("%d×%d main display, frames of %d×%d\n", screen.width(), screen.height(), output.width, output.height);
+
+    std::printf("  streaming, the screen changing 60 times a second, %d s each, one after the other\n",
+                options.seconds);
+    if (figures.tarnwick.frames > 0) {
+        printStretch("tarnwick", figures.tarnwick);
+    } else {
+        std::printf("    tarnwick: streamed no frames\n");
+    }
+    if (figures.ffmpeg.empty()) {
+        std::printf("    ffmpeg is not installed: no comparison\n");
+    }
+    for (const FfmpegFigures &ffmpeg : figures.ffmpeg) {
+        const QString name = u"ffmpeg -q:v %1%2"_s.arg(options.ffmpegQuality)
+                                 .arg(ffmpeg.threads == FfmpegGrab::Threads::one ? u", one thread"_s : QString());
+        if (ffmpeg.failure || !ffmpeg.stretch) {
+            std::printf("    %s: %s\n", qPrintable(name), qPrintable(ffmpeg.failure.value_or(u"encoded no frames"_s)));
+            continue;
+        }
+        printStretch(qPrintable(name), *ffmpeg.stretch);
+        if (figures.tarnwick.frames > 0) {
+            const double ratio = figures.tarnwick.millisecondsPerFrame(figures.tarnwick.cpuSeconds) /
+                                 ffmpeg.stretch->millisecondsPerFrame(ffmpeg.stretch->cpuSeconds);
+            const QByteArray note = targets.cpuRatio
+                                        ? targetNote(ratio <= *targets.cpuRatio, u"≤ %1"_s.arg(*targets.cpuRatio))
+                                        : QByteArray();
+            std::printf("      tarnwick's CPU per frame against it: %.2f%s\n", ratio, note.constData());
+        }
+    }
+    if (figures.memory) {
+        const QByteArray note = targets.peakMegabytes
+                                    ? targetNote(figures.memory->peakMegabytes < *targets.peakMegabytes,
+                                                 u"peak < %1 MB"_s.arg(*targets.peakMegabytes))
+                                    : QByteArray();
+        std::printf("  tarnwick's memory after streaming: resident %.1f MB, peak %.1f MB%s\n",
+                    figures.memory->megabytes, figures.memory->peakMegabytes, note.constData());
+    }
+
+    const Latency &latency = figures.latency;
+    std::printf("  latency, from a change on a still screen to its frame's last byte at the phone, %zu changes\n",
+                latency.milliseconds.size());
+    if (!latency.milliseconds.empty()) {
+        const Summary summary = summarise(latency.milliseconds);
+        const QByteArray note = targets.medianLatencyMilliseconds
+                                    ? targetNote(summary.median <= *targets.medianLatencyMilliseconds,
+                                                 u"median ≤ %1 ms"_s.arg(*targets.medianLatencyMilliseconds))
+                                    : QByteArray();
+        std::printf("    median %.1f ms, p95 %.1f ms%s\n", summary.median, summary.p95, note.constData());
+    }
+    if (latency.missed > 0 || latency.stray > 0) {
+        std::printf("    %d changes brought no frame within 2 s; %d frames came while the screen was still\n",
+                    latency.missed, latency.stray);
+    }
+
+    const Idle &idle = figures.idle;
+    const QByteArray note = targetNote(idle.cpuSecondsPerMinute < targets.idleSecondsPerMinute,
+                                       u"< %1 s"_s.arg(targets.idleSecondsPerMinute));
+    std::printf("  idle, still screen with the phone connected, %.1f s\n", idle.seconds);
+    std::printf("    %lld frames, %.3f s CPU per minute%s\n", static_cast<long long>(idle.frames),
+                idle.cpuSecondsPerMinute, note.constData());
+}
+
+// The screen's size, when its primary monitor covers all of it as the painter needs.
+Result<QSize, QString> mainDisplaySize(const X11Connection &connection)
+{
+    const Result<QList<CaptureDisplay>, QString> monitors = connection.monitors();
+    if (!monitors) {
+        return monitors.failure();
+    }
+    const QSize screen(connection.screen().width_in_pixels, connection.screen().height_in_pixels);
+    if (monitors.value().size() != 1 || monitors.value().first().frame != QRect(QPoint(0, 0), screen)) {
+        return u"the X display needs one monitor that covers its screen (scripts/with-xvfb --screen WxH)"_s;
+    }
+    return screen;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"The real tarnwick program with a phone, beside ffmpeg, on this X display."_s);
+    parser.addHelpOption();
+    parser.addOptions({
+        {u"tarnwick"_s, u"The tarnwick program to run."_s, u"path"_s},
+        {u"seconds"_s, u"How long each streaming run lasts (10)."_s, u"seconds"_s},
+        {u"samples"_s, u"How many changes the latency is measured on (100)."_s, u"count"_s},
+        {u"idle-seconds"_s, u"How long the still screen is watched (10)."_s, u"seconds"_s},
+        {u"ffmpeg-quality"_s, u"ffmpeg's -q:v, 2 to 31 (10)."_s, u"scale"_s},
+    });
+    parser.process(application);
+    const Result<Options, QString> options = parseOptions(parser);
+    if (!options) {
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(options.failure()));
+        return 2;
+    }
+
+    const Result<std::unique_ptr<X11Connection>, QString> connection = X11Connection::open({});
+    if (!connection) {
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(connection.failure()));
+        return 1;
+    }
+    const Result<QSize, QString> screen = mainDisplaySize(*connection.value());
+    if (!screen) {
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(screen.failure()));
+        return 1;
+    }
+
+    SessionBench bench(options.value(), *connection.value(), screen.value());
+    if (const std::optional<QString> failure = bench.storePairingCode()) {
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(*failure));
+        return 1;
+    }
+    Figures figures;
+    for (const FfmpegGrab::Threads threads : {FfmpegGrab::Threads::ffmpegDefault, FfmpegGrab::Threads::one}) {
+        if (std::optional<FfmpegFigures> ffmpeg = bench.measureFfmpeg(threads)) {
+            figures.ffmpeg.push_back(*std::move(ffmpeg));
+        }
+    }
+    if (const std::optional<QString> failure = bench.connect()) {
+        bench.finish();
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(*failure));
+        return 1;
+    }
+    bench.measureTarnwick(figures);
+    bench.measureLatency(figures);
+    bench.measureIdle(figures);
+    const std::optional<QString> ended = bench.phoneEnded();
+    bench.finish();
+    report(figures, screen.value(), bench.output(), options.value());
+    if (ended) {
+        std::fprintf(stderr, "bench_session: the phone's session ended early: %s\n", qPrintable(*ended));
+        return 1;
+    }
+    return 0;
+}
