@@ -116,7 +116,7 @@ class Phone {
 public:
     Phone(quint16 port, const QStringList &arguments)
     {
-        m_process.setProgram(qEnvironmentVariable("TARNWICK_CONNECT"));
+        m_process.setProgram(QStringLiteral(TARNWICK_CONNECT_PATH));
         m_process.setArguments(
             QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(port), u"--code"_s, u"-"_s} +
             arguments);
@@ -193,7 +193,6 @@ private:
 
 void TestDesktopSession::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariable("TARNWICK_CONNECT").isEmpty(), "TARNWICK_CONNECT names no phone-side client");
     QVERIFY2(InputRecorder().isConnected(), "no X server at $DISPLAY");
     QVERIFY(m_frames.isValid());
 }
