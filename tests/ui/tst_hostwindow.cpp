@@ -448,7 +448,8 @@ void TestHostWindow::theKeyboardReachesEveryControlInOrder()
     QVERIFY(QTest::qWaitForWindowActive(&quick));
     const auto focused = [&] {
         const QQuickItem *item = quick.activeFocusItem();
-        QAccessibleInterface *node = item ? QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item)) : nullptr;
+        QAccessibleInterface *node =
+            item ? QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item)) : nullptr;
         return node ? node->text(QAccessible::Name) : QString();
     };
     QStringList order;
@@ -456,10 +457,10 @@ void TestHostWindow::theKeyboardReachesEveryControlInOrder()
         QTest::keyClick(&quick, Qt::Key_Tab);
         order.append(focused());
     }
-    QCOMPARE(order.mid(0, 10), (QStringList{u"Allow"_s, u"Open 1. Accessibility settings"_s, u"Show this app in Finder"_s,
-                                            u"Launch at login"_s, u"Start sharing automatically"_s,
-                                            u"Open Login Items settings"_s, code, manualConnection,
-                                            u"Stop sharing"_s, u"Reset pairing…"_s}));
+    QCOMPARE(order.mid(0, 10),
+             (QStringList{u"Allow"_s, u"Open 1. Accessibility settings"_s, u"Show this app in Finder"_s,
+                          u"Launch at login"_s, u"Start sharing automatically"_s, u"Open Login Items settings"_s, code,
+                          manualConnection, u"Stop sharing"_s, u"Reset pairing…"_s}));
     // The code is selected and copied from the keyboard.
     while (focused() != code)
         QTest::keyClick(&quick, Qt::Key_Tab);
