@@ -44,6 +44,8 @@ constexpr std::chrono::milliseconds trayWaitAtLogin = 10s;
 
 int main(int argc, char *argv[])
 {
+    // Read before Qt connects to the display, which takes DESKTOP_STARTUP_ID for its own first window.
+    const QByteArray activationToken = SingleInstance::activationTokenFromEnvironment();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setDesktopFileName(QString(applicationIdentifier));
@@ -51,7 +53,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    switch (instance.claim(SingleInstance::activationTokenFromEnvironment())) {
+    switch (instance.claim(activationToken)) {
     case SingleInstance::Claim::claimed: break;
     case SingleInstance::Claim::handedToRunningInstance:
         std::fputs("Tarnwick is already running; its window was asked to come forward.\n", stderr);

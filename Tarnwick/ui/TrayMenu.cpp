@@ -6,6 +6,16 @@ namespace tarnwick {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A menu reads "&" as the mark of a keyboard shortcut; the phone's name is shown as it is.
+QString literally(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
+} // namespace
+
 TrayMenu::TrayMenu(MacHost &host, std::function<void()> quitApplication, QObject *parent)
     : QObject(parent), m_host(host), m_quitApplication(std::move(quitApplication))
 {
@@ -34,7 +44,7 @@ void TrayMenu::update()
 {
     // Connected is asked first: it names the phone whatever isSharing says.
     if (m_host.isConnected())
-        m_status->setText(u"Connected to "_s + m_host.peerName());
+        m_status->setText(u"Connected to "_s + literally(m_host.peerName()));
     else if (m_host.isSharing())
         m_status->setText(u"Ready for your iPhone"_s);
     else

@@ -1,3 +1,4 @@
+#include "Tarnwick/protocol/Messages.h"
 #include "Tarnwick/ui/HostTray.h"
 #include "Tarnwick/ui/TrayMenu.h"
 #include "tests/host/HostRig.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void startSharingOpensTheWindowFirst();
     void theTextRowsDoNothing();
     void quitStopsSharingBeforeQuitting();
+    void aPhoneNameIsShownAsItIs();
     void theIconIsMarkedWhileAPhoneIsConnected();
 };
 
@@ -150,6 +152,20 @@ void TestTrayMenu::quitStopsSharingBeforeQuitting()
     action(tray.menu(), u"Quit Tarnwick"_s)->trigger();
     QCOMPARE(sharingAtQuit, std::optional(false));
     QVERIFY(rig.listeners.last()->calls.contains(u"cancel"_s));
+}
+
+void TestTrayMenu::aPhoneNameIsShownAsItIs()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    const DesktopHello hello{
+        .version = protocolVersion, .name = u"Tom & Jerry’s iPhone"_s, .width = 390, .height = 844};
+    Rig::receive(*phone, PacketKind::hello, hello.encode().value());
+    TrayMenu tray(*rig.host, [] {});
+    // What the menu draws: "&&" is one ampersand, a lone "&" none.
+    QCOMPARE(tray.menu().actions().first()->text(), u"Connected to Tom && Jerry’s iPhone"_s);
 }
 
 void TestTrayMenu::theIconIsMarkedWhileAPhoneIsConnected()
