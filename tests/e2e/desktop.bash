@@ -1,0 +1,210 @@
+# The pieces the desktop tests share, sourced by each: a run folder, processes stopped by PID,
+# named steps with one FAIL line each, polling, our own tray, the accessibility bus, the real
+# tarnwick on the X platform, and what DNS-SD says of it. The test runs inside scripts/with-xvfb,
+# scripts/with-secret-service and scripts/with-avahi, which give it the display, the session bus
+# and the system bus. Before sourcing, the test sets test_name and tarnwick.
+
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-$test_name.XXXXXX")
+started=()
+current_step="setting up"
+tarnwick_pid=
+
+# TERM, a grace period, then KILL. Only children of this shell are signalled: a PID that was
+# reaped may already belong to someone else.
+stop() {
+    local pid=$1 waited
+    [ -n "$pid" ] || return 0
+    [ "$(awk '/^PPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" = "$$" ] || return 0
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for ((waited = 0; waited < 50; waited++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# Everything, newest first: tarnwick before the tray and the buses it talks to.
+cleanup() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        stop "${started[i]}"
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Runs COMMAND... in the background with its output in LOG, to be stopped at the end.
+start() {
+    local log=$1
+    shift
+    "$@" </dev/null >"$work/$log" 2>&1 &
+    started+=($!)
+}
+
+step() {
+    current_step=$1
+    echo "--- $test_name: $current_step"
+}
+
+# What tarnwick and the helpers said, for a failure's reader.
+show_logs() {
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $(basename "$log"):"
+        cat "$log"
+    done >&2
+}
+
+fail() {
+    echo "FAIL: $test_name: $current_step: $*" >&2
+    show_logs
+    exit 1
+}
+
+# Polls CONDITION... every 100 ms until it holds, for up to SECONDS seconds however long each
+# try takes (an avahi-browse takes about one).
+eventually() {
+    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+    shift
+    until "$@"; do
+        ((${EPOCHREALTIME/./} < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+exited() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# Our own StatusNotifier tray. It must be complete before tarnwick starts: Qt looks for a tray
+# once, when the first tray icon is made.
+start_tray() {
+    start tray.log /usr/bin/python3 "$e2e_dir/status_notifier_watcher.py"
+    tray_has_host() {
+        dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+            org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+            string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
+    }
+    eventually 10 tray_has_host || fail "the StatusNotifier tray did not come up"
+}
+
+tray() {
+    /usr/bin/python3 "$e2e_dir/status_notifier_item.py" "$@"
+}
+
+# The accessibility bus, announced through org.a11y.Bus on the session bus; tarnwick and the
+# reader find it there. The launcher starts the bus and its registry and ends them when it ends.
+start_accessibility_bus() {
+    start accessibility.log env GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately
+    accessibility_bus_up() {
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+            2>/dev/null | grep -q 'string "unix:'
+    }
+    eventually 10 accessibility_bus_up || fail "the accessibility bus did not come up"
+}
+
+window_accessibility() {
+    /usr/bin/python3 "$e2e_dir/window_accessibility.py" "$@"
+}
+
+# tarnwick on the X platform with ARGUMENT..., its output in tarnwick.log; the test may set
+# tarnwick_environment to NAME=VALUE words first.
+tarnwick_environment=()
+start_tarnwick() {
+    start tarnwick.log env QT_QPA_PLATFORM=xcb "${tarnwick_environment[@]}" "$tarnwick" "$@"
+    tarnwick_pid=${started[-1]}
+}
+
+# Fails the test at once should tarnwick have ended, rather than waiting for what it would show.
+tarnwick_running() {
+    exited "$tarnwick_pid" && fail "tarnwick ended early"
+    return 0
+}
+
+# The X window titled exactly "Tarnwick" that is mapped, if there is one.
+tarnwick_window() {
+    xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n 1
+}
+
+window_shown() {
+    tarnwick_running
+    [ -n "$(tarnwick_window)" ]
+}
+
+# Every process below PID, children first-level to deepest.
+descendants() {
+    local child
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+
+# Waits up to SECONDS for PID, started here, to end; its exit status goes to ended_status.
+finish() {
+    local pid=$1 seconds=$2 i
+    eventually "$seconds" exited "$pid" || return 1
+    ended_status=0
+    wait "$pid" || ended_status=$?
+    for i in "${!started[@]}"; do
+        [ "${started[i]}" != "$pid" ] || unset 'started[i]'
+    done
+    started=("${started[@]}")
+}
+
+# The menu reads exactly EXPECTED (rows as status_notifier_item.py prints them), within a few
+# seconds: the menu follows the host's state as its events arrive.
+menu_reads() {
+    [ "$(tray rows 2>&1)" = "$1" ]
+}
+
+expect_menu() {
+    eventually 10 menu_reads "$1" ||
+        fail "the menu reads"$'\n'"$(tray rows 2>&1)"$'\n'"instead of"$'\n'"$1"
+}
+
+# The code of the menu's "Pairing code: " row, if it shows one.
+menu_code() {
+    tray rows | sed -n 's/^\(\[disabled\] \)\{0,1\}Pairing code: //p'
+}
+
+menu_has_code() {
+    [ -n "$(menu_code)" ]
+}
+
+# Twelve characters of the pairing alphabet in three groups of four.
+is_pairing_code() {
+    [[ "$1" =~ ^[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$ ]]
+}
+
+# The service as avahi-browse resolves it on loopback:
+# =;lo;IPv4;NAME;_pellomark._tcp;local;HOST;ADDRESS;PORT;"id=..."
+resolved_service() {
+    avahi-browse -rpt _pellomark._tcp 2>/dev/null | grep '^=;lo;IPv4;' | head -n 1
+}
+
+service_resolved() {
+    [ -n "$(resolved_service)" ]
+}
+
+service_withdrawn() {
+    ! avahi-browse -pt _pellomark._tcp 2>/dev/null | grep -q '^+;lo;IPv4;'
+}
+
+# Sets service_name, service_port and service_id from DNS-SD, once the service is there.
+read_service() {
+    local service
+    eventually 20 service_resolved || fail "no _pellomark._tcp service appeared in avahi-browse"
+    service=$(resolved_service)
+    # avahi-browse writes "\DDD" for a byte in decimal and "\C" for a punctuation character C.
+    service_name=$(cut -d ';' -f 4 <<<"$service" | perl -pe 's/\\(\d{3}|.)/length($1) == 3 ? chr($1) : $1/ge')
+    service_port=$(cut -d ';' -f 9 <<<"$service")
+    service_id=$(cut -d ';' -f 10- <<<"$service" | grep -o '"id=[^"]*"' | sed 's/^"id=//; s/"$//')
+    [ -n "$service_name" ] && [ -n "$service_port" ] && [ -n "$service_id" ] ||
+        fail "no name, port or id= in “$service”"
+}

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""Reads the one tray icon registered with the StatusNotifier watcher on the session bus, and uses
+its menu the way a tray does: the menu is opened (AboutToShow) before it is read or clicked, and
+closed afterwards.
+
+    status_notifier_item.py item         the icon's properties, as one JSON object
+    status_notifier_item.py rows         the menu's visible rows, one a line, top to bottom:
+                                         "--" for a separator, else the label as shown, after
+                                         "[disabled] " or "[toggle] " where that applies
+    status_notifier_item.py click LABEL  chooses the visible, enabled row with that label
+
+Exits 1 with a message when there is not exactly one icon, or no such row.
+"""
+
+import json
+import sys
+
+import dbus
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+ITEM = "org.kde.StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+
+
+class Failure(Exception):
+    pass
+
+
+def the_item(bus):
+    watcher = bus.get_object(WATCHER, WATCHER_PATH)
+    items = watcher.Get(WATCHER, "RegisteredStatusNotifierItems", dbus_interface=PROPERTIES)
+    if len(items) != 1:
+        raise Failure(f"expected one tray icon, the watcher has {list(map(str, items))}")
+    entry = str(items[0])
+    slash = entry.index("/")
+    return entry[:slash], entry[slash:]
+
+
+def item_properties(bus):
+    service, path = the_item(bus)
+    properties = bus.get_object(service, path).GetAll(ITEM, dbus_interface=PROPERTIES)
+    tool_tip = properties.get("ToolTip", ("", [], "", ""))
+    return {
+        "service": service,
+        "path": path,
+        "id": str(properties.get("Id", "")),
+        "title": str(properties.get("Title", "")),
+        "status": str(properties.get("Status", "")),
+        "iconName": str(properties.get("IconName", "")),
+        # Width and height of each pixmap, and whether it holds any pixel that is not transparent.
+        "iconPixmaps": [
+            {"width": int(w), "height": int(h), "painted": any(bytes(data)[0::4])}
+            for w, h, data in properties.get("IconPixmap", [])
+        ],
+        "toolTip": {"iconName": str(tool_tip[0]), "title": str(tool_tip[2]), "text": str(tool_tip[3])},
+        "menu": str(properties.get("Menu", "")),
+    }
+
+
+def shown_label(label):
+    # A lone underscore marks the access key and is not shown; a doubled one shows as one.
+    shown, i = [], 0
+    while i < len(label):
+        if label[i] == "_":
+            if label[i + 1 : i + 2] == "_":
+                shown.append("_")
+                i += 1
+        else:
+            shown.append(label[i])
+        i += 1
+    return "".join(shown)
+
+
+class Menu:
+    def __init__(self, bus):
+        service, path = the_item(bus)
+        menu_path = bus.get_object(service, path).Get(ITEM, "Menu", dbus_interface=PROPERTIES)
+        self._menu = dbus.Interface(bus.get_object(service, menu_path), MENU)
+
+    def __enter__(self):
+        self._menu.AboutToShow(dbus.Int32(0))
+        return self
+
+    def __exit__(self, *exception):
+        # A row such as "Quit" may have ended the program: its menu is gone, nothing to close.
+        try:
+            self._event(0, "closed")
+        except dbus.exceptions.DBusException:
+            pass
+
+    def rows(self):
+        """(id, label, properties) of each visible row, top to bottom."""
+        _, (_, _, children) = self._menu.GetLayout(dbus.Int32(0), dbus.Int32(-1), dbus.Array([], signature="s"))
+        rows = []
+        for child in children:
+            row_id, properties, _ = child
+            if not bool(properties.get("visible", True)):
+                continue
+            if str(properties.get("type", "standard")) == "separator":
+                rows.append((int(row_id), None, properties))
+            else:
+                rows.append((int(row_id), shown_label(str(properties.get("label", ""))), properties))
+        return rows
+
+    def click(self, row_id):
+        self._event(row_id, "clicked")
+
+    def _event(self, row_id, event):
+        self._menu.Event(
+            dbus.Int32(row_id), event, dbus.Int32(0, variant_level=1), dbus.UInt32(0), signature="isvu"
+        )
+
+
+def row_text(label, properties):
+    if label is None:
+        return "--"
+    prefix = ""
+    if not bool(properties.get("enabled", True)):
+        prefix += "[disabled] "
+    if str(properties.get("toggle-type", "")):
+        prefix += "[toggle] "
+    return prefix + label
+
+
+def main(arguments):
+    bus = dbus.SessionBus()
+    if arguments == ["item"]:
+        print(json.dumps(item_properties(bus), ensure_ascii=False))
+        return 0
+    if arguments == ["rows"]:
+        with Menu(bus) as menu:
+            for _, label, properties in menu.rows():
+                print(row_text(label, properties))
+        return 0
+    if len(arguments) == 2 and arguments[0] == "click":
+        with Menu(bus) as menu:
+            rows = menu.rows()
+            matches = [row_id for row_id, label, _ in rows if label == arguments[1]]
+            if len(matches) != 1:
+                shown = "; ".join(row_text(label, properties) for _, label, properties in rows)
+                raise Failure(f"no single row “{arguments[1]}” in the menu: {shown}")
+            enabled = [row_id for row_id, label, p in rows if label == arguments[1] and bool(p.get("enabled", True))]
+            if not enabled:
+                raise Failure(f"the row “{arguments[1]}” is disabled")
+            menu.click(matches[0])
+        return 0
+    print(__doc__.strip(), file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except (Failure, dbus.exceptions.DBusException) as failure:
+        print(f"status_notifier_item.py: {failure}", file=sys.stderr)
+        sys.exit(1)
