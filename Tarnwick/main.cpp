@@ -10,29 +10,35 @@
 #include "Tarnwick/platform/linux/SecretServiceStore.h"
 #include "Tarnwick/platform/linux/SettingsPreferenceStore.h"
 #include "Tarnwick/platform/linux/SingleInstance.h"
+#include "Tarnwick/platform/linux/StatusNotifierWatcherWait.h"
 #include "Tarnwick/platform/linux/SystemLoginItem.h"
 #include "Tarnwick/platform/linux/X11EventServices.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
+#include "Tarnwick/platform/linux/X11WindowActivation.h"
 #include "Tarnwick/transport/AdvertisingListener.h"
 #include "Tarnwick/transport/QtNetworkListener.h"
+#include "Tarnwick/ui/HostTray.h"
+#include "Tarnwick/ui/HostWindowController.h"
+#include "Tarnwick/ui/TrayAvailability.h"
 
 #include <QApplication>
 #include <QStyleHints>
+#include <QSystemTrayIcon>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
 
+Q_IMPORT_QML_PLUGIN(TarnwickUiPlugin)
+
 using namespace tarnwick;
+using namespace std::chrono_literals;
 
 namespace {
 
-// The host window arrives with the user interface; until then there is nothing to bring up.
-class NoWindow final : public HostWindowController {
-public:
-    void bringToFront() override {}
-    [[nodiscard]] bool isWindowVisible() const override { return false; }
-};
+// At login the tray's panel may still be on its way.
+constexpr std::chrono::milliseconds trayWaitAtLogin = 10s;
 
 } // namespace
 
@@ -45,7 +51,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    switch (instance.claim()) {
+    switch (instance.claim(SingleInstance::activationTokenFromEnvironment())) {
     case SingleInstance::Claim::claimed: break;
     case SingleInstance::Claim::handedToRunningInstance:
         std::fputs("Tarnwick is already running; its window was asked to come forward.\n", stderr);
@@ -65,6 +71,9 @@ int main(int argc, char *argv[])
     LinuxWorkspace workspace;
     MainLoopScheduler scheduler;
     const SteadyClock clock;
+    TrayAvailability trayAvailability;
+    X11WindowActivation activation;
+    const auto quitApplication = [] { QCoreApplication::quit(); };
 
     MacHost host(HostServices{
         .events = events,
@@ -81,14 +90,38 @@ int main(int argc, char *argv[])
                 return std::make_unique<AdvertisingListener>(std::make_unique<QtNetworkListener>(parameters),
                                                              std::make_unique<AvahiServiceAdvertiser>(), service);
             },
-        .makeWindowController = [] { return std::make_unique<NoWindow>(); },
+        .makeWindowController =
+            [&](MacHost &windowHost, PreferenceStore &windowPreferences) {
+                return std::make_unique<HostWindowController>(windowHost, windowPreferences, trayAvailability,
+                                                              activation, quitApplication);
+            },
     });
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &host, &MacHost::showMainWindow);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &host, [&](const QByteArray &token) {
+        activation.setPendingToken(token);
+        host.showMainWindow();
+    });
 
     std::unique_ptr<TerminalStatus> terminalStatus;
     if (::isatty(STDOUT_FILENO) != 0)
         terminalStatus = std::make_unique<TerminalStatus>(host, stdout);
 
-    host.applicationDidFinishLaunching(QApplication::arguments().contains(QString(loginItemLaunchArgument)));
+    // Without a tray the window is the only way in, so it opens even at a silent login launch.
+    std::unique_ptr<HostTray> tray;
+    const auto settleTray = [&] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray = std::make_unique<HostTray>(host, quitApplication);
+            return;
+        }
+        trayAvailability.setAvailable(false);
+        host.showMainWindow();
+    };
+    const bool launchedAsLoginItem = QApplication::arguments().contains(QString(loginItemLaunchArgument));
+    std::unique_ptr<StatusNotifierWatcherWait> trayWait;
+    if (launchedAsLoginItem)
+        trayWait = std::make_unique<StatusNotifierWatcherWait>(trayWaitAtLogin, settleTray);
+    else
+        settleTray();
+
+    host.applicationDidFinishLaunching(launchedAsLoginItem);
     return QApplication::exec();
 }

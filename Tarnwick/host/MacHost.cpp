@@ -107,6 +107,16 @@ QString MacHost::hostDisplayName() const
     return *name;
 }
 
+QString MacHost::networkHostName() const
+{
+    return m_services.system.networkHostName();
+}
+
+QString MacHost::currentControlPermissionName() const
+{
+    return controlPermissionName(m_services.system.systemVersion());
+}
+
 quint16 MacHost::listenerPort() const
 {
     return m_listener ? m_listener->port() : 0;
@@ -431,7 +441,7 @@ void MacHost::sendControlStatus()
         return;
     const HostControlStatus status{.inputAllowed = m_inputPermission,
                                    .receivedInputCount = m_receivedInputCount,
-                                   .permissionName = controlPermissionName(m_services.system.systemVersion())};
+                                   .permissionName = currentControlPermissionName()};
     if (const EncodedMessage encoded = status.encode())
         m_peer->send(PacketKind::status, encoded.value());
 }
@@ -486,7 +496,7 @@ void MacHost::showMainWindow()
         [this] {
             refreshPermissions();
             if (!m_windowController)
-                m_windowController = m_services.makeWindowController();
+                m_windowController = m_services.makeWindowController(*this, m_services.preferences);
             m_windowController->bringToFront();
             if (m_windowController->isWindowVisible())
                 m_services.preferences.setBool(hasShownSetupKey, true);
@@ -507,6 +517,19 @@ void MacHost::openPrivacySettings(const QString &anchor)
 void MacHost::revealAppInFinder()
 {
     m_services.workspace.revealFile(QCoreApplication::applicationFilePath());
+}
+
+void MacHost::allowDeviceControl()
+{
+    if (!m_services.events.preflightPostEventAccess())
+        m_services.events.requestPostEventAccess();
+    refreshPermissions();
+}
+
+void MacHost::allowScreenRecording()
+{
+    m_services.events.requestScreenCaptureAccess();
+    refreshPermissions();
 }
 
 void MacHost::applicationDidFinishLaunching(bool launchedAsLoginItem)

@@ -3,7 +3,7 @@
 #include "Tarnwick/capture/ScreenCaptureService.h"
 #include "Tarnwick/common/Clock.h"
 #include "Tarnwick/host/EventServices.h"
-#include "Tarnwick/host/HostWindowController.h"
+#include "Tarnwick/host/HostWindowControlling.h"
 #include "Tarnwick/host/ListenerFactory.h"
 #include "Tarnwick/host/RemoteInputInjector.h"
 #include "Tarnwick/host/SystemInformation.h"
@@ -29,6 +29,8 @@
 
 namespace tarnwick {
 
+class MacHost;
+
 // Everything the host reaches the desktop through. main.cpp wires the real services in; tests
 // wire fakes.
 struct HostServices {
@@ -42,7 +44,9 @@ struct HostServices {
     TaskScheduler &scheduler;
     const Clock &clock;
     ListenerFactory makeListener;
-    std::function<std::unique_ptr<HostWindowController>()> makeWindowController;
+    // Makes the one host window, the first time it is needed; the host outlives it.
+    std::function<std::unique_ptr<HostWindowControlling>(MacHost &host, PreferenceStore &preferences)>
+        makeWindowController;
 };
 
 // The name under which the desktop lists the permission to post input events.
@@ -66,6 +70,8 @@ class MacHost final : public QObject {
     Q_PROPERTY(QString pairingLink READ pairingLinkText NOTIFY pairingLinkChanged)
     Q_PROPERTY(quint16 listenerPort READ listenerPort NOTIFY listenerPortChanged)
     Q_PROPERTY(QString hostID READ hostID CONSTANT)
+    Q_PROPERTY(tarnwick::HostStartupSettings *startup READ startupSettings CONSTANT)
+    Q_PROPERTY(QString controlPermissionName READ currentControlPermissionName CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds healthCheckInterval{1000};
@@ -98,6 +104,8 @@ public:
 
     // The computer's name, or "My Mac"; read afresh each time.
     [[nodiscard]] QString hostDisplayName() const;
+    // The name this machine answers to on the local network, for connecting by hand.
+    Q_INVOKABLE QString networkHostName() const;
 
     // `requestPermissions` is true when a person asked, false for the automatic start.
     Q_INVOKABLE void startSharing(bool requestPermissions);
@@ -110,6 +118,10 @@ public:
     Q_INVOKABLE void openPrivacySettings(const QString &anchor);
     // Shows the program itself in a file manager window, so the person can find it for a settings list.
     Q_INVOKABLE void revealAppInFinder();
+    // The setup panel's Allow buttons: ask the desktop for the permission, then read both again.
+    // Device control is asked for only while it is missing; Screen Recording is always asked.
+    Q_INVOKABLE void allowDeviceControl();
+    Q_INVOKABLE void allowScreenRecording();
     void sendControlStatus();
 
     // The application has finished launching: launch handling runs once, from the main loop,
@@ -148,6 +160,8 @@ private:
     void setReceivedInputCount(qint64 value);
     void setPeerName(const QString &value);
 
+    [[nodiscard]] HostStartupSettings *startupSettings() const { return m_startup; }
+    [[nodiscard]] QString currentControlPermissionName() const;
     [[nodiscard]] QString pairingServiceNameText() const { return m_pairingServiceName.value_or(QString()); }
     [[nodiscard]] QString pairingLinkText() const { return pairingLink().value_or(QString()); }
 
@@ -194,7 +208,7 @@ private:
     std::optional<Clock::TimePoint> m_frameSentAt;
     std::unique_ptr<QTimer> m_healthTimer;
     QTimer m_permissionTimer;
-    std::unique_ptr<HostWindowController> m_windowController;
+    std::unique_ptr<HostWindowControlling> m_windowController;
     bool m_handledLaunch = false;
     // Automatic start was wanted without Screen Recording; the permission check starts it later.
     bool m_waitingToStartAutomatically = false;

@@ -34,6 +34,11 @@ void HostStartupSettings::refreshLoginItemState()
     Q_EMIT loginItemStateChanged();
 }
 
+void HostStartupSettings::openSystemSettingsLoginItems()
+{
+    m_loginItem.openSystemSettingsLoginItems();
+}
+
 void HostStartupSettings::configureLoginItemIfNeeded()
 {
     refreshLoginItemState();

@@ -36,6 +36,8 @@ public:
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void setStartSharingAutomatically(bool enabled);
     Q_INVOKABLE void refreshLoginItemState();
+    // The panel's link to the desktop's login items settings; changes nothing here.
+    Q_INVOKABLE void openSystemSettingsLoginItems();
 
 Q_SIGNALS:
     void launchAtLoginChanged();

@@ -51,6 +51,9 @@ public:
     [[nodiscard]] virtual std::optional<LoginItemError> registerItem() = 0;
     // Asks the system to stop opening the application at login.
     [[nodiscard]] virtual std::optional<LoginItemError> unregisterItem() = 0;
+    // Opens the desktop's own settings of the programs it starts at login. Returns at once; what
+    // the person does there is seen at the next status read.
+    virtual void openSystemSettingsLoginItems() = 0;
 };
 
 } // namespace tarnwick

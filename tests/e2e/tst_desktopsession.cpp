@@ -105,7 +105,10 @@ struct DesktopHost {
                 [](const TLSParameters &parameters, const AdvertisedService &) {
                     return std::make_unique<QtNetworkListener>(parameters, QHostAddress::LocalHost);
                 },
-            .makeWindowController = [this] { return std::make_unique<FakeWindowController>(broughtToFront, false); },
+            .makeWindowController =
+                [this](MacHost &, PreferenceStore &) {
+                    return std::make_unique<FakeWindowController>(broughtToFront, false);
+                },
         });
         host->startSharing(true);
     }

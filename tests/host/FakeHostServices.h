@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tarnwick/capture/ScreenCaptureService.h"
-#include "Tarnwick/host/HostWindowController.h"
+#include "Tarnwick/host/HostWindowControlling.h"
 #include "Tarnwick/host/SystemInformation.h"
 #include "Tarnwick/host/Workspace.h"
 
@@ -93,7 +93,7 @@ public:
     void revealFile(const QString &path) override { revealed.append(path); }
 };
 
-class FakeWindowController final : public HostWindowController {
+class FakeWindowController final : public HostWindowControlling {
 public:
     explicit FakeWindowController(int &broughtToFront, bool visible)
         : m_broughtToFront(broughtToFront), m_visible(visible)

@@ -117,7 +117,7 @@ struct Rig {
                     return std::unique_ptr<NetworkListener>(std::make_unique<FakeNetworkListener>(probe));
                 },
             .makeWindowController =
-                [this] {
+                [this](MacHost &, PreferenceStore &) {
                     ++windowsMade;
                     return std::make_unique<FakeWindowController>(broughtToFront, windowVisible);
                 },

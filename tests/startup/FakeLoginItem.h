@@ -21,6 +21,7 @@ public:
     };
 
     int currentStatus = loginItemStatus::notRegistered;
+    int settingsOpened = 0;
 
     void scriptRegister(const Answer &answer) { m_register = answer; }
     void scriptUnregister(const Answer &answer) { m_unregister = answer; }
@@ -30,6 +31,7 @@ public:
 
     std::optional<LoginItemError> registerItem() override { return answer(Call::registerItem, m_register); }
     std::optional<LoginItemError> unregisterItem() override { return answer(Call::unregisterItem, m_unregister); }
+    void openSystemSettingsLoginItems() override { ++settingsOpened; }
 
 private:
     std::optional<LoginItemError> answer(Call call, std::optional<Answer> &scripted)

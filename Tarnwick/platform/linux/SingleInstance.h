@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,9 @@ public:
 
     // The socket in the user's private runtime folder.
     [[nodiscard]] static QString defaultSocketPath();
+    // The token the launcher gave this launch: XDG_ACTIVATION_TOKEN on Wayland, else
+    // DESKTOP_STARTUP_ID; empty when there is none.
+    [[nodiscard]] static QByteArray activationTokenFromEnvironment();
 
     enum class Claim {
         claimed,                 // this is the one instance
@@ -23,15 +27,17 @@ public:
         failed,                  // the socket cannot be had; errorString() says why
     };
 
-    [[nodiscard]] Claim claim();
+    // `activationToken` is this launch's permission from the desktop to take focus
+    // (activationTokenFromEnvironment()); a running instance gets it with the request.
+    [[nodiscard]] Claim claim(const QByteArray &activationToken = {});
     [[nodiscard]] QString errorString() const { return m_server.errorString(); }
 
 Q_SIGNALS:
-    // A later launch asked for the window.
-    void reopenRequested();
+    // A later launch asked for the window; its activation token may be empty.
+    void reopenRequested(const QByteArray &activationToken);
 
 private:
-    [[nodiscard]] bool askRunningInstance() const;
+    [[nodiscard]] bool askRunningInstance(const QByteArray &activationToken) const;
     void readRequests();
 
     QString m_socketPath;

@@ -87,12 +87,15 @@ std::optional<LoginItemError> SystemLoginItem::unregisterItem()
     return fileError(u"The autostart entry"_s, file.fileName(), u"removed (%1)"_s.arg(file.errorString()));
 }
 
-bool SystemLoginItem::openSystemSettingsLoginItems()
+void SystemLoginItem::openSystemSettingsLoginItems()
 {
-    if (const std::optional<SettingsCommand> command = startupApplicationsSettingsCommand())
-        return command->start();
+    // A settings program that will not start still leaves the folder, which every desktop can open.
+    if (const std::optional<SettingsCommand> command = startupApplicationsSettingsCommand();
+        command && command->start())
+        return;
     const QString folder = autostartFolder();
-    return QDir().mkpath(folder) && QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (QDir().mkpath(folder))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 } // namespace tarnwick

@@ -19,8 +19,8 @@ public:
     std::optional<LoginItemError> unregisterItem() override;
 
     // Opens the desktop's startup-applications settings, or the autostart folder where the
-    // desktop has none. False when nothing could be opened.
-    static bool openSystemSettingsLoginItems();
+    // desktop has none.
+    void openSystemSettingsLoginItems() override;
 };
 
 } // namespace tarnwick

@@ -4,12 +4,12 @@ namespace tarnwick {
 
 // The host window, as the host itself needs it: made once on first use, then brought to the
 // front whenever the person or the host asks for it.
-class HostWindowController {
+class HostWindowControlling {
 public:
-    HostWindowController() = default;
-    HostWindowController(const HostWindowController &) = delete;
-    HostWindowController &operator=(const HostWindowController &) = delete;
-    virtual ~HostWindowController() = default;
+    HostWindowControlling() = default;
+    HostWindowControlling(const HostWindowControlling &) = delete;
+    HostWindowControlling &operator=(const HostWindowControlling &) = delete;
+    virtual ~HostWindowControlling() = default;
 
     virtual void bringToFront() = 0;
     // Whether there is a window and it is on screen.

@@ -1,0 +1,31 @@
+#include "Tarnwick/ui/HostTray.h"
+
+#include "Tarnwick/host/MacHost.h"
+
+namespace tarnwick {
+
+using namespace Qt::StringLiterals;
+
+HostTray::HostTray(MacHost &host, std::function<void()> quitApplication, QObject *parent)
+    : QObject(parent), m_host(host), m_menu(host, std::move(quitApplication)),
+      m_idleIcon(u":/qt/qml/Tarnwick/Ui/art/BrisquillMenuMark.svg"_s),
+      m_watchedIcon(u":/qt/qml/Tarnwick/Ui/art/BrisquillMenuMark-connected.svg"_s)
+{
+    m_icon.setToolTip(u"Tarnwick"_s);
+    m_icon.setContextMenu(&m_menu.menu());
+    // A plain click where the tray reports one opens the window, the menu's first way in.
+    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            m_host.showMainWindow();
+    });
+    connect(&m_host, &MacHost::isConnectedChanged, this, &HostTray::updateIcon);
+    updateIcon();
+    m_icon.show();
+}
+
+void HostTray::updateIcon()
+{
+    m_icon.setIcon(m_host.isConnected() ? m_watchedIcon : m_idleIcon);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// The QR code of the text's UTF-8 bytes at error correction level M, one pixel per module, dark
+// on white, without a quiet zone of its own (the card around it gives the margin). Nothing when
+// the text cannot be encoded.
+[[nodiscard]] std::optional<QImage> makeQRImage(const QString &text);
+
+} // namespace tarnwick

@@ -1,0 +1,22 @@
+#include "Tarnwick/ui/SymbolItem.h"
+
+#include <QPainter>
+
+namespace tarnwick {
+
+void SymbolItem::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+    Q_EMIT colorChanged();
+}
+
+void SymbolItem::finish(QPainter &layer, const QRectF &picture)
+{
+    layer.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    layer.fillRect(picture, m_color);
+}
+
+} // namespace tarnwick

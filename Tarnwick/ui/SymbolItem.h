@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tarnwick/ui/SvgPaintedItem.h"
+
+#include <QColor>
+
+namespace tarnwick {
+
+// One of our monochrome symbols, or the brand mark, in one colour: its shapes keep their shape and
+// coverage, and take the colour given.
+class SymbolItem : public SvgPaintedItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Symbol)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    using SvgPaintedItem::SvgPaintedItem;
+
+    [[nodiscard]] QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+Q_SIGNALS:
+    void colorChanged();
+
+protected:
+    void finish(QPainter &layer, const QRectF &picture) override;
+
+private:
+    QColor m_color = Qt::white;
+};
+
+} // namespace tarnwick

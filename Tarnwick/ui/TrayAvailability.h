@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace tarnwick {
+
+// Whether Tarnwick has a tray icon on this desktop. Until that is known it is assumed; without
+// one, the window is the only way in and out, and says so.
+class TrayAvailability : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool available READ available NOTIFY availableChanged)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] bool available() const { return m_available; }
+    void setAvailable(bool available)
+    {
+        if (available == m_available)
+            return;
+        m_available = available;
+        Q_EMIT availableChanged();
+    }
+
+Q_SIGNALS:
+    void availableChanged();
+
+private:
+    bool m_available = true;
+};
+
+} // namespace tarnwick
