@@ -170,7 +170,7 @@ expect_menu() {
 
 # The code of the menu's "Pairing code: " row, if it shows one.
 menu_code() {
-    tray rows | sed -n 's/^\(\[disabled\] \)\{0,1\}Pairing code: //p'
+    tray rows | sed -n 's/^Pairing code: //p'
 }
 
 menu_has_code() {
@@ -196,15 +196,17 @@ service_withdrawn() {
     ! avahi-browse -pt _pellomark._tcp 2>/dev/null | grep -q '^+;lo;IPv4;'
 }
 
-# Sets service_name, service_port and service_id from DNS-SD, once the service is there.
+# Sets service_name, service_host, service_port and service_id from DNS-SD, once the service is
+# there.
 read_service() {
     local service
     eventually 20 service_resolved || fail "no _pellomark._tcp service appeared in avahi-browse"
     service=$(resolved_service)
     # avahi-browse writes "\DDD" for a byte in decimal and "\C" for a punctuation character C.
     service_name=$(cut -d ';' -f 4 <<<"$service" | perl -pe 's/\\(\d{3}|.)/length($1) == 3 ? chr($1) : $1/ge')
+    service_host=$(cut -d ';' -f 7 <<<"$service")
     service_port=$(cut -d ';' -f 9 <<<"$service")
     service_id=$(cut -d ';' -f 10- <<<"$service" | grep -o '"id=[^"]*"' | sed 's/^"id=//; s/"$//')
-    [ -n "$service_name" ] && [ -n "$service_port" ] && [ -n "$service_id" ] ||
-        fail "no name, port or id= in “$service”"
+    [ -n "$service_name" ] && [ -n "$service_host" ] && [ -n "$service_port" ] && [ -n "$service_id" ] ||
+        fail "no name, host, port or id= in “$service”"
 }

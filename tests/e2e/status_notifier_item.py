@@ -12,6 +12,7 @@ closed afterwards.
 Exits 1 with a message when there is not exactly one icon, or no such row.
 """
 
+import hashlib
 import json
 import sys
 
@@ -54,6 +55,8 @@ def item_properties(bus):
             {"width": int(w), "height": int(h), "painted": any(bytes(data)[0::4])}
             for w, h, data in properties.get("IconPixmap", [])
         ],
+        # Tells one picture from another.
+        "iconDigest": hashlib.sha1(b"".join(bytes(data) for _, _, data in properties.get("IconPixmap", []))).hexdigest(),
         "toolTip": {"iconName": str(tool_tip[0]), "title": str(tool_tip[2]), "text": str(tool_tip[3])},
         "menu": str(properties.get("Menu", "")),
     }

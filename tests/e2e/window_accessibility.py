@@ -25,7 +25,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 WINDOW_TITLE = "Tarnwick"
 WHEEL_UP, WHEEL_DOWN = 4, 5
-NOTCHES = 3
+NOTCHES = 8
 SETTLE_SECONDS = 1.0
 
 
@@ -71,19 +71,21 @@ def named_nodes(node):
         yield from named_nodes(child)
 
 
-def layout(window):
-    """Where each named node is: what changes when the view scrolls."""
-    return [(node.get_name(), vertical_extent(node)) for node in named_nodes(window)]
-
-
 class Scroller:
     def __init__(self, window, x_window):
         self._window = window
         self._x_window = x_window
+        # Where the first named node is tells how far the view is scrolled.
+        self._landmark = next(named_nodes(window), None)
+        if self._landmark is None:
+            raise Failure("the window has no named node")
+
+    def _position(self):
+        return vertical_extent(self._landmark)
 
     def wheel(self, button):
         """Turns the wheel over the window; false once the view no longer moves."""
-        before = layout(self._window)
+        before = self._position()
         top, bottom = vertical_extent(self._window)
         subprocess.run(
             ["xdotool", "mousemove", "--window", self._x_window, "10", str((bottom - top) // 2),
@@ -95,7 +97,7 @@ class Scroller:
         current = before
         while time.monotonic() < deadline:
             time.sleep(0.05)
-            latest = layout(self._window)
+            latest = self._position()
             if latest != before and latest == current:
                 return True
             current = latest
