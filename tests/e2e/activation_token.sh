@@ -35,7 +35,8 @@ while read -r variable token; do
     token_set() {
         [ "$(startup_id 2>&1)" = "$expected" ]
     }
-    eventually 10 token_set || fail "the window's _NET_STARTUP_ID is “$(startup_id 2>&1)”, not the token $token"
+    # Each way of passing a token is told on its own.
+    eventually 10 token_set || flunk "the window's _NET_STARTUP_ID is “$(startup_id 2>&1)”, not the token $token"
     [ "$(xdotool search --onlyvisible --name '^Tarnwick$' | wc -l)" -eq 1 ] || fail "there is more than one window"
     one_icon || fail "expected one tray icon: $(tray item 2>&1)"
 done <<'LAUNCHES'
@@ -43,4 +44,4 @@ DESKTOP_STARTUP_ID tarnwick-test_TIME1234
 XDG_ACTIVATION_TOKEN tarnwick-test_TIME5678
 LAUNCHES
 
-echo "PASS: $test_name"
+passed

@@ -66,6 +66,22 @@ fail() {
     exit 1
 }
 
+# A failed check after which the rest of the test still means something: reported, counted, and
+# the test goes on to its end, where passed() fails it.
+failures=0
+flunk() {
+    echo "FAIL: $test_name: $current_step: $*" >&2
+    failures=$((failures + 1))
+}
+
+passed() {
+    if [ "$failures" -gt 0 ]; then
+        show_logs
+        exit 1
+    fi
+    echo "PASS: $test_name"
+}
+
 # Polls CONDITION... every 100 ms until it holds, for up to SECONDS seconds however long each
 # try takes (an avahi-browse takes about one).
 eventually() {
@@ -163,9 +179,13 @@ menu_reads() {
     [ "$(tray rows 2>&1)" = "$1" ]
 }
 
+# Says how the menu differs from EXPECTED.
+menu_difference() {
+    echo "the menu reads"$'\n'"$(tray rows 2>&1)"$'\n'"instead of"$'\n'"$1"
+}
+
 expect_menu() {
-    eventually 10 menu_reads "$1" ||
-        fail "the menu reads"$'\n'"$(tray rows 2>&1)"$'\n'"instead of"$'\n'"$1"
+    eventually 10 menu_reads "$1" || fail "$(menu_difference "$1")"
 }
 
 # The code of the menu's "Pairing code: " row, if it shows one.

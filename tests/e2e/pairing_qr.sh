@@ -78,4 +78,4 @@ finish "$phone_pid" 10 || fail "the phone did not end after three frames"
 [ "$(jq -r 'select(.hello) | .hello.hostID' "$work/phone.log")" = "$service_id" ] ||
     fail "the phone reached a host other than $service_id"
 
-echo "PASS: $test_name"
+passed

@@ -3,7 +3,8 @@
 its menu the way a tray does: the menu is opened (AboutToShow) before it is read or clicked, and
 closed afterwards.
 
-    status_notifier_item.py item         the icon's properties, as one JSON object
+    status_notifier_item.py items        the registered icons, one a line
+    status_notifier_item.py item         the one icon's properties, as one JSON object
     status_notifier_item.py rows         the menu's visible rows, one a line, top to bottom:
                                          "--" for a separator, else the label as shown, after
                                          "[disabled] " or "[toggle] " where that applies
@@ -15,6 +16,7 @@ Exits 1 with a message when there is not exactly one icon, or no such row.
 import hashlib
 import json
 import sys
+from typing import NamedTuple, Optional
 
 import dbus
 
@@ -29,12 +31,16 @@ class Failure(Exception):
     pass
 
 
-def the_item(bus):
+def registered_items(bus):
     watcher = bus.get_object(WATCHER, WATCHER_PATH)
-    items = watcher.Get(WATCHER, "RegisteredStatusNotifierItems", dbus_interface=PROPERTIES)
+    return [str(entry) for entry in watcher.Get(WATCHER, "RegisteredStatusNotifierItems", dbus_interface=PROPERTIES)]
+
+
+def the_item(bus):
+    items = registered_items(bus)
     if len(items) != 1:
-        raise Failure(f"expected one tray icon, the watcher has {list(map(str, items))}")
-    entry = str(items[0])
+        raise Failure(f"expected one tray icon, the watcher has {items}")
+    entry = items[0]
     slash = entry.index("/")
     return entry[:slash], entry[slash:]
 
@@ -76,6 +82,18 @@ def shown_label(label):
     return "".join(shown)
 
 
+class Row(NamedTuple):
+    id: int
+    label: Optional[str]  # None for a separator
+    enabled: bool
+    toggle: bool
+
+    def __str__(self):
+        if self.label is None:
+            return "--"
+        return ("[disabled] " if not self.enabled else "") + ("[toggle] " if self.toggle else "") + self.label
+
+
 class Menu:
     def __init__(self, bus):
         service, path = the_item(bus)
@@ -94,60 +112,53 @@ class Menu:
             pass
 
     def rows(self):
-        """(id, label, properties) of each visible row, top to bottom."""
+        """The visible rows, top to bottom."""
         _, (_, _, children) = self._menu.GetLayout(dbus.Int32(0), dbus.Int32(-1), dbus.Array([], signature="s"))
         rows = []
-        for child in children:
-            row_id, properties, _ = child
+        for row_id, properties, _ in children:
             if not bool(properties.get("visible", True)):
                 continue
-            if str(properties.get("type", "standard")) == "separator":
-                rows.append((int(row_id), None, properties))
-            else:
-                rows.append((int(row_id), shown_label(str(properties.get("label", ""))), properties))
+            separator = str(properties.get("type", "standard")) == "separator"
+            rows.append(
+                Row(
+                    id=int(row_id),
+                    label=None if separator else shown_label(str(properties.get("label", ""))),
+                    enabled=bool(properties.get("enabled", True)),
+                    toggle=bool(str(properties.get("toggle-type", ""))),
+                )
+            )
         return rows
 
-    def click(self, row_id):
-        self._event(row_id, "clicked")
+    def click(self, label):
+        rows = self.rows()
+        matches = [row for row in rows if row.label == label]
+        if len(matches) != 1:
+            raise Failure(f"no single row “{label}” in the menu: {'; '.join(map(str, rows))}")
+        if not matches[0].enabled:
+            raise Failure(f"the row “{label}” is disabled")
+        self._event(matches[0].id, "clicked")
 
     def _event(self, row_id, event):
-        self._menu.Event(
-            dbus.Int32(row_id), event, dbus.Int32(0, variant_level=1), dbus.UInt32(0), signature="isvu"
-        )
-
-
-def row_text(label, properties):
-    if label is None:
-        return "--"
-    prefix = ""
-    if not bool(properties.get("enabled", True)):
-        prefix += "[disabled] "
-    if str(properties.get("toggle-type", "")):
-        prefix += "[toggle] "
-    return prefix + label
+        self._menu.Event(dbus.Int32(row_id), event, dbus.Int32(0, variant_level=1), dbus.UInt32(0), signature="isvu")
 
 
 def main(arguments):
     bus = dbus.SessionBus()
+    if arguments == ["items"]:
+        for entry in registered_items(bus):
+            print(entry)
+        return 0
     if arguments == ["item"]:
         print(json.dumps(item_properties(bus), ensure_ascii=False))
         return 0
     if arguments == ["rows"]:
         with Menu(bus) as menu:
-            for _, label, properties in menu.rows():
-                print(row_text(label, properties))
+            for row in menu.rows():
+                print(row)
         return 0
     if len(arguments) == 2 and arguments[0] == "click":
         with Menu(bus) as menu:
-            rows = menu.rows()
-            matches = [row_id for row_id, label, _ in rows if label == arguments[1]]
-            if len(matches) != 1:
-                shown = "; ".join(row_text(label, properties) for _, label, properties in rows)
-                raise Failure(f"no single row “{arguments[1]}” in the menu: {shown}")
-            enabled = [row_id for row_id, label, p in rows if label == arguments[1] and bool(p.get("enabled", True))]
-            if not enabled:
-                raise Failure(f"the row “{arguments[1]}” is disabled")
-            menu.click(matches[0])
+            menu.click(arguments[1])
         return 0
     print(__doc__.strip(), file=sys.stderr)
     return 2

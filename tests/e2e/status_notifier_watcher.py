@@ -181,13 +181,13 @@ def main():
     GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGINT, loop.quit)
 
     watcher = Watcher(bus)
-    # The host name first, so that the watcher is complete the moment a program can see it.
+    # The host first, so that the watcher is complete the moment a program can see it. The names
+    # are held for as long as their objects live.
     host = f"org.kde.StatusNotifierHost-{os.getpid()}"
-    host_name = dbus.service.BusName(host, bus, do_not_queue=True)
+    names = [dbus.service.BusName(host, bus, do_not_queue=True)]
     watcher.add_host(host)
-    watcher_name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    names.append(dbus.service.BusName(WATCHER, bus, do_not_queue=True))
     loop.run()
-    del watcher_name, host_name
     return 0
 
 

@@ -36,7 +36,7 @@ icon_digest() {
 }
 
 icon_gone() {
-    [ "$(tray item 2>&1)" = "status_notifier_item.py: expected one tray icon, the watcher has []" ]
+    [ -z "$(tray items)" ]
 }
 
 # Quits through the menu and sees tarnwick end well: status 0, its icon gone from the tray, and
@@ -47,7 +47,7 @@ quit_from_menu() {
     tray click "Quit Tarnwick" || fail "could not choose “Quit Tarnwick”"
     finish "$tarnwick_pid" 15 || fail "tarnwick was still running 15 s after “Quit Tarnwick”"
     [ "$ended_status" -eq 0 ] || fail "tarnwick exited with status $ended_status"
-    eventually 5 icon_gone || fail "the icon stayed in the tray: $(tray item 2>&1)"
+    eventually 5 icon_gone || fail "the icon stayed in the tray: $(tray items)"
     for process in $processes; do
         exited "$process" || fail "process $process of tarnwick outlived it: $(tr '\0' ' ' <"/proc/$process/cmdline")"
     done
@@ -81,8 +81,9 @@ phone="Tom & Jerry’s iPhone"
 "$connect" --host 127.0.0.1 --port "$service_port" --code - --name "$phone" <<<"$code" >"$work/phone.log" 2>&1 &
 started+=($!)
 phone_pid=$!
-expect_menu "$(sharing_menu "Connected to $phone" "$code")"
-[ "$(icon_digest)" != "$idle_icon" ] || fail "the icon is the same with a phone connected"
+connected_menu=$(sharing_menu "Connected to $phone" "$code")
+eventually 10 menu_reads "$connected_menu" || flunk "$(menu_difference "$connected_menu")"
+[ "$(icon_digest)" != "$idle_icon" ] || flunk "the icon is the same with a phone connected"
 
 step "“Stop sharing” ends the phone's session and sharing"
 tray click "Stop sharing" || fail "could not choose “Stop sharing”"
@@ -90,7 +91,7 @@ expect_menu "$not_sharing"
 finish "$phone_pid" 10 || fail "the phone's session went on after “Stop sharing”"
 [ "$ended_status" -eq 0 ] || fail "tarnwick-connect exited $ended_status once the host ended the session"
 eventually 10 service_withdrawn || fail "the service was still advertised after “Stop sharing”"
-[ "$(icon_digest)" = "$idle_icon" ] || fail "the icon did not go back once the phone had left"
+[ "$(icon_digest)" = "$idle_icon" ] || flunk "the icon did not go back once the phone had left"
 
 step "“Quit Tarnwick” while sharing is off"
 quit_from_menu
@@ -113,4 +114,4 @@ step "“Quit Tarnwick” while sharing"
 quit_from_menu
 eventually 10 service_withdrawn || fail "the service was still advertised after “Quit Tarnwick”"
 
-echo "PASS: $test_name"
+passed

@@ -113,4 +113,4 @@ for shown in "ENTER THIS CODE ON YOUR IPHONE" "Tarnwick pairing QR code" "$code"
     window_accessibility show "$tarnwick_pid" "$window" "$shown" || fail "“$shown” is not shown once sharing"
 done
 
-echo "PASS: $test_name"
+passed
