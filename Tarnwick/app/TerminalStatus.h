@@ -9,9 +9,9 @@
 
 namespace tarnwick {
 
-// Until the host window exists, a person who starts Tarnwick from a terminal reads there what
-// the window will show: the status sentence, and while sharing the pairing code, the port and
-// the pairing link. Only a terminal gets them, so the code never ends up in a log file.
+// A person who starts Tarnwick from a terminal also reads there what the window shows: the status
+// sentence, and while sharing the pairing code, the port and the pairing link. Only a terminal
+// gets them, so the code never ends up in a log file.
 class TerminalStatus final : public QObject {
     Q_OBJECT
 

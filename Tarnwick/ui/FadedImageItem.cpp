@@ -25,11 +25,13 @@ FadedImageItem::FadedImageItem(QQuickItem *parent) : SvgPaintedItem(parent)
     connect(this, &FadedImageItem::fadesChanged, this, [this] { update(); });
 }
 
-void FadedImageItem::finish(QPainter &layer, const QRectF &picture)
+void FadedImageItem::paint(QPainter *painter)
 {
-    layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    fadeAlong(layer, picture, picture.topLeft(), picture.bottomLeft(), m_topFade, m_bottomFade);
-    fadeAlong(layer, picture, picture.topLeft(), picture.topRight(), m_sideFade, m_sideFade);
+    paintFitted(*painter, [this](QPainter &layer, const QRectF &picture) {
+        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        fadeAlong(layer, picture, picture.topLeft(), picture.bottomLeft(), m_topFade, m_bottomFade);
+        fadeAlong(layer, picture, picture.topLeft(), picture.topRight(), m_sideFade, m_sideFade);
+    });
 }
 
 } // namespace tarnwick

@@ -17,11 +17,10 @@ class FadedImageItem : public SvgPaintedItem {
 public:
     explicit FadedImageItem(QQuickItem *parent = nullptr);
 
+    void paint(QPainter *painter) override;
+
 Q_SIGNALS:
     void fadesChanged();
-
-protected:
-    void finish(QPainter &layer, const QRectF &picture) override;
 
 private:
     qreal m_topFade = 0;

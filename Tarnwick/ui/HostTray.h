@@ -28,7 +28,7 @@ private:
     TrayMenu m_menu;
     QIcon m_idleIcon;
     QIcon m_watchedIcon;
-    QSystemTrayIcon m_icon;
+    QSystemTrayIcon m_icon{this};
 };
 
 } // namespace tarnwick

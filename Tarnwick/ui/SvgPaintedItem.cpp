@@ -30,12 +30,17 @@ qreal SvgPaintedItem::aspectRatio() const
     return size.isEmpty() ? 1.0 : size.width() / size.height();
 }
 
-void SvgPaintedItem::paint(QPainter *painter)
+qreal SvgPaintedItem::devicePixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+void SvgPaintedItem::paintFitted(QPainter &painter,
+                                 const std::function<void(QPainter &layer, const QRectF &picture)> &finish)
 {
     if (!m_renderer.isValid() || width() <= 0 || height() <= 0)
         return;
-    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize layerSize = (size() * scale).toSize();
+    const QSize layerSize = (size() * devicePixelRatio()).toSize();
     QImage layer(layerSize, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
 
@@ -49,7 +54,7 @@ void SvgPaintedItem::paint(QPainter *painter)
         m_renderer.render(&layerPainter, picture);
         finish(layerPainter, picture);
     }
-    painter->drawImage(QRectF(QPointF(0, 0), size()), layer);
+    painter.drawImage(QRectF(QPointF(0, 0), size()), layer);
 }
 
 } // namespace tarnwick

@@ -3,12 +3,15 @@
 #include <QQuickPaintedItem>
 #include <QSvgRenderer>
 #include <QUrl>
+
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+
+#include <functional>
 
 namespace tarnwick {
 
-// An SVG picture of our art, drawn as large as the item allows with its aspect ratio kept and
-// centred, then finished by the subclass (tinted, faded) before it reaches the screen.
+// An SVG picture of our art, for the items that draw it: tinted, faded or tiled.
 class SvgPaintedItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -23,14 +26,16 @@ public:
     void setSource(const QUrl &source);
     [[nodiscard]] qreal aspectRatio() const;
 
-    void paint(QPainter *painter) final;
-
 Q_SIGNALS:
     void sourceChanged();
 
 protected:
-    // Works on the picture, drawn on a transparent layer in device pixels; `picture` is where it lies.
-    virtual void finish(QPainter &layer, const QRectF &picture) = 0;
+    [[nodiscard]] QSvgRenderer &renderer() { return m_renderer; }
+    [[nodiscard]] qreal devicePixelRatio() const;
+    // Draws the picture as large as the item allows, its aspect ratio kept and centred, on a
+    // transparent layer in device pixels, lets `finish` work on it there (`picture` is where it
+    // lies), then puts the layer on the item.
+    void paintFitted(QPainter &painter, const std::function<void(QPainter &layer, const QRectF &picture)> &finish);
 
 private:
     QUrl m_source;

@@ -13,10 +13,12 @@ void SymbolItem::setColor(const QColor &color)
     Q_EMIT colorChanged();
 }
 
-void SymbolItem::finish(QPainter &layer, const QRectF &picture)
+void SymbolItem::paint(QPainter *painter)
 {
-    layer.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    layer.fillRect(picture, m_color);
+    paintFitted(*painter, [this](QPainter &layer, const QRectF &picture) {
+        layer.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        layer.fillRect(picture, m_color);
+    });
 }
 
 } // namespace tarnwick

@@ -19,11 +19,10 @@ public:
     [[nodiscard]] QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
+    void paint(QPainter *painter) override;
+
 Q_SIGNALS:
     void colorChanged();
-
-protected:
-    void finish(QPainter &layer, const QRectF &picture) override;
 
 private:
     QColor m_color = Qt::white;

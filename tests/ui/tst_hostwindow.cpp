@@ -97,6 +97,7 @@ private Q_SLOTS:
     void anOutsideDecoderReadsTheQRCode();
     void resetConfirmation_data();
     void resetConfirmation();
+    void theKeyboardReachesEveryControlInOrder();
     void theFirstCloseExplainsOnce();
     void withoutATrayTheWindowCarriesQuit();
     void activationRefreshesPermissionsAndLoginItem();
@@ -433,6 +434,55 @@ void TestHostWindow::resetConfirmation()
     QCOMPARE(window.rig.host->isSharing(), removals == 0);
     QVERIFY(!window.item("macView")->property("confirmReset").toBool());
     QVERIFY(!window.seenNames().contains(u"Forget all paired devices?"_s));
+}
+
+void TestHostWindow::theKeyboardReachesEveryControlInOrder()
+{
+    WindowRig window([](Rig &rig) {
+        rig.events.postEventAllowed = false;
+        rig.host = rig.makeHost();
+    });
+    window.rig.advertise();
+    QQuickWindow &quick = window.window();
+    quick.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&quick));
+    const auto focused = [&] {
+        const QQuickItem *item = quick.activeFocusItem();
+        QAccessibleInterface *node =
+            item ? QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item)) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    QStringList order;
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(&quick, Qt::Key_Tab);
+        order.append(focused());
+    }
+    QCOMPARE(order.mid(0, 10),
+             (QStringList{u"Allow"_s, u"Open 1. Accessibility settings"_s, u"Show this app in Finder"_s,
+                          u"Launch at login"_s, u"Start sharing automatically"_s, u"Open Login Items settings"_s, code,
+                          manualConnection, u"Stop sharing"_s, u"Reset pairing…"_s}));
+    // The code is selected and copied from the keyboard.
+    while (focused() != code)
+        QTest::keyClick(&quick, Qt::Key_Tab);
+    QTest::keyClick(&quick, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(quick.activeFocusItem()->property("selectedText").toString(), code);
+
+    // Enter presses; Escape dismisses the confirmation without resetting.
+    while (focused() != u"Reset pairing…"_s)
+        QTest::keyClick(&quick, Qt::Key_Tab);
+    QTest::keyClick(&quick, Qt::Key_Return);
+    QVERIFY(window.seenNames().contains(u"Forget all paired devices?"_s));
+    QTest::keyClick(&quick, Qt::Key_Escape);
+    settle();
+    QVERIFY(!window.seenNames().contains(u"Forget all paired devices?"_s));
+    QVERIFY(window.rig.host->isSharing());
+    QVERIFY(window.rig.store.calls().count(FakeSecureStore::Call::remove) == 0);
+
+    while (focused() != u"Stop sharing"_s)
+        QTest::keyClick(&quick, Qt::Key_Tab);
+    QTest::keyClick(&quick, Qt::Key_Space);
+    settle();
+    QVERIFY(!window.rig.host->isSharing());
 }
 
 void TestHostWindow::theFirstCloseExplainsOnce()

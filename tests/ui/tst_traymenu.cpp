@@ -1,3 +1,4 @@
+#include "Tarnwick/ui/HostTray.h"
 #include "Tarnwick/ui/TrayMenu.h"
 #include "tests/host/HostRig.h"
 
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void startSharingOpensTheWindowFirst();
     void theTextRowsDoNothing();
     void quitStopsSharingBeforeQuitting();
+    void theIconIsMarkedWhileAPhoneIsConnected();
 };
 
 void TestTrayMenu::rowsFollowTheHost_data()
@@ -148,6 +150,24 @@ void TestTrayMenu::quitStopsSharingBeforeQuitting()
     action(tray.menu(), u"Quit Tarnwick"_s)->trigger();
     QCOMPARE(sharingAtQuit, std::optional(false));
     QVERIFY(rig.listeners.last()->calls.contains(u"cancel"_s));
+}
+
+void TestTrayMenu::theIconIsMarkedWhileAPhoneIsConnected()
+{
+    Rig rig;
+    const HostTray tray(*rig.host, [] {});
+    const auto *icon = tray.findChild<QSystemTrayIcon *>();
+    const auto drawn = [icon] { return icon->icon().pixmap(22).toImage(); };
+    QCOMPARE(icon->toolTip(), u"Tarnwick"_s);
+    const QImage idle = drawn();
+    QVERIFY(!idle.isNull());
+
+    rig.advertise();
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    QVERIFY(drawn() != idle);
+    rig.host->stopSharing();
+    QCOMPARE(drawn(), idle);
 }
 
 QTEST_MAIN(TestTrayMenu)

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnwick.Ui
 
 // The textured dark surface behind the window's content. It takes no input: clicks and scrolls
 // go to what lies above it.
@@ -7,12 +8,9 @@ Item {
         anchors.fill: parent
         color: Theme.brandBase
     }
-    Image {
+    TiledImage {
         anchors.fill: parent
         source: Theme.art("BrandSurface")
-        fillMode: Image.Tile
-        horizontalAlignment: Image.AlignHCenter
-        verticalAlignment: Image.AlignVCenter
         opacity: 0.25
         Accessible.ignored: true
     }

@@ -14,6 +14,27 @@ Window {
     width: 500
     color: Theme.brandBase
 
+    // Tabbing to a control below or above the visible part scrolls it into view.
+    function isWithin(item, ancestor) {
+        for (let step = item; step; step = step.parent) {
+            if (step === ancestor)
+                return true
+        }
+        return false
+    }
+    onActiveFocusItemChanged: {
+        const item = activeFocusItem
+        const flickable = scroll.contentItem
+        if (!item || !flickable || !isWithin(item, flickable.contentItem))
+            return
+        const top = item.mapToItem(flickable.contentItem, 0, 0).y
+        const margin = 24
+        if (top < flickable.contentY)
+            flickable.contentY = Math.max(0, top - margin)
+        else if (top + item.height > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(flickable.contentHeight - flickable.height, top + item.height - flickable.height + margin)
+    }
+
     Shortcut {
         enabled: !window.controller.tray.available
         sequence: "Ctrl+Q"
