@@ -25,6 +25,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 WINDOW_TITLE = "Tarnwick"
 WHEEL_UP, WHEEL_DOWN = 4, 5
+# Eight notches move the view by less than the window's height, so no node is scrolled past
+# unseen; a view that has not moved a second after the wheel turned is at its end.
 NOTCHES = 8
 SETTLE_SECONDS = 1.0
 
@@ -75,7 +77,8 @@ class Scroller:
     def __init__(self, window, x_window):
         self._window = window
         self._x_window = x_window
-        # Where the first named node is tells how far the view is scrolled.
+        # Where the first named node is tells how far the view is scrolled: the whole content
+        # of the window scrolls.
         self._landmark = next(named_nodes(window), None)
         if self._landmark is None:
             raise Failure("the window has no named node")
