@@ -10,19 +10,35 @@ started=()
 current_step="setting up"
 tarnwick_pid=
 
-# TERM, a grace period, then KILL. Only children of this shell are signalled: a PID that was
-# reaped may already belong to someone else.
+# Stops PID, its own children first: TERM, a grace period, then KILL. A process is signalled only
+# while it is the child of the one that started it, since the number of one that ended may already
+# be someone else's; its parent reaps it.
 stop() {
-    local pid=$1 waited
+    stop_child_of "$$" "$1"
+    wait "$1" 2>/dev/null || true
+}
+
+stop_child_of() {
+    local parent=$1 pid=$2 child waited
     [ -n "$pid" ] || return 0
-    [ "$(awk '/^PPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" = "$$" ] || return 0
+    is_child_of "$parent" "$pid" || return 0
+    for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+        stop_child_of "$pid" "$child"
+    done
     kill -TERM "$pid" 2>/dev/null || return 0
     for ((waited = 0; waited < 50; waited++)); do
-        kill -0 "$pid" 2>/dev/null || break
+        is_child_of "$parent" "$pid" || return 0
         sleep 0.1
     done
     kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+}
+
+# Whether PID is a living (not yet ended) child of PARENT.
+is_child_of() {
+    local state ppid
+    read -r state ppid < <(awk '/^State:/ { state = $2 } /^PPid:/ { print state, $2 }' "/proc/$2/status" 2>/dev/null) ||
+        return 1
+    [ "$ppid" = "$1" ] && [ "$state" != Z ]
 }
 
 # Everything, newest first: tarnwick before the tray and the buses it talks to.
@@ -113,15 +129,24 @@ tray() {
     /usr/bin/python3 "$e2e_dir/status_notifier_item.py" "$@"
 }
 
-# The accessibility bus, announced through org.a11y.Bus on the session bus; tarnwick and the
-# reader find it there. The launcher starts the bus and its registry and ends them when it ends.
+# The accessibility bus, announced through org.a11y.Bus on the session bus, where tarnwick and
+# the reader find it, with its registry. The registry is started here rather than by the bus on
+# demand: a service the bus starts is nobody's child, so nothing would reap it.
 start_accessibility_bus() {
+    local address
     start accessibility.log env GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately
-    accessibility_bus_up() {
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            2>/dev/null | grep -q 'string "unix:'
+    accessibility_bus_address() {
+        dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+            2>/dev/null | grep -o 'unix:.*'
     }
-    eventually 10 accessibility_bus_up || fail "the accessibility bus did not come up"
+    eventually 10 accessibility_bus_address >/dev/null || fail "the accessibility bus did not come up"
+    address=$(accessibility_bus_address)
+    start registry.log /usr/libexec/at-spi2-registryd
+    registry_up() {
+        dbus-send --bus="$address" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null | grep -q 'boolean true'
+    }
+    eventually 10 registry_up || fail "the accessibility registry did not come up"
 }
 
 window_accessibility() {
