@@ -268,6 +268,10 @@ void TestTarnwickConnect::sessionWithOurHost()
                                                         u"move:10,-5"_s, u"--input"_s, u"key:0:command,shift"_s}));
     QVERIFY2(connect.waitForExit(timeoutMs), connect.errors().constData());
     QVERIFY2(connect.exitCode() == 0, connect.errors().constData());
+    // The phone has gone, but its last packets may still be on their way to us: they are all read
+    // once the host sees the close.
+    QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::peerDisconnected.toString()},
+                              timeoutMs);
 
     QCOMPARE(phoneHellos.size(), 1);
     QCOMPARE(phoneHellos.front().version, 1);
@@ -284,8 +288,6 @@ void TestTarnwickConnect::sessionWithOurHost()
     QVERIFY(summary.value("frames"_L1).toInt() >= 3);
     // Every acknowledgement waited the delay it was told to.
     QVERIFY2(summary.value("ackMedianMs"_L1).toDouble() >= 20.0, connect.output().constData());
-    QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::peerDisconnected.toString()},
-                              timeoutMs);
 }
 
 void TestTarnwickConnect::withheldAcknowledgements()
