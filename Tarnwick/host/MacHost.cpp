@@ -75,6 +75,8 @@ MacHost::MacHost(HostServices services, QObject *parent)
       m_inputPermission(m_services.events.preflightPostEventAccess()), m_peerName(defaultPeerName),
       m_generation(QUuid::createUuid()), m_hostID(loadHostID())
 {
+    m_permissionTimer.setObjectName(u"permissionTimer"_s);
+    m_permissionTimer.setParent(this);
     m_permissionTimer.setInterval(permissionCheckInterval);
     connect(&m_permissionTimer, &QTimer::timeout, this, &MacHost::refreshPermissions);
     m_permissionTimer.start();

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void usesOrMakesThePairingCode_data();
     void usesOrMakesThePairingCode();
     void ignoresStartWhileStartedOrStarting();
+    void reportsStartFailures_data();
+    void reportsStartFailures();
     void stopDuringTheDisplayQueryWins();
     void stopsWhenTheListenerFails();
     void ignoresStaleListenerCallbacks();
@@ -51,6 +53,9 @@ private Q_SLOTS:
     void resetsPairing_data();
     void resetsPairing();
     void reactsToPermissionChanges();
+    void checksPermissionsEverySecondUntilQuit();
+    void aPhoneLeavingMidDragReleasesTheButton_data();
+    void aPhoneLeavingMidDragReleasesTheButton();
     void namesTheControlPermission_data();
     void namesTheControlPermission();
     void showsOneWindow();
@@ -238,6 +243,54 @@ void TestMacHost::ignoresStartWhileStartedOrStarting()
     rig.start();
     QCOMPARE(rig.listeners.size(), 1);
     QCOMPARE(status.count(), 1); // only the ready sentence
+}
+
+void TestMacHost::reportsStartFailures_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("status");
+    enum Failure { noDisplay, listingFails, keyringUnreadable, codeUnsaved };
+
+    QTest::newRow("no display") << int(noDisplay)
+                                << u"No display is available. Keep your Mac awake with a display attached."_s;
+    QTest::newRow("the display listing fails")
+        << int(listingFails) << u"Couldn’t access your screen: The X server went away."_s;
+    QTest::newRow("the keyring cannot be read")
+        << int(keyringUnreadable)
+        << u"Couldn’t access your screen: "_s + StoreError{keychainStatus::notAvailable}.description();
+    QTest::newRow("a new code cannot be saved")
+        << int(codeUnsaved)
+        << u"Couldn’t access your screen: "_s + StoreError{keychainStatus::interactionNotAllowed}.description();
+}
+
+void TestMacHost::reportsStartFailures()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, status);
+
+    Rig rig;
+    switch (failure) {
+    case 0: rig.screen.displays = QList<CaptureDisplay>{}; break;
+    case 1: rig.screen.displays = u"The X server went away."_s; break;
+    case 2: rig.store.failNext(FakeSecureStore::Call::copyMatching, keychainStatus::notAvailable); break;
+    case 3:
+        rig.store.remove(PairingStore::baseQuery(PairingStore::hostCodeAccount));
+        rig.store.failNext(FakeSecureStore::Call::add, keychainStatus::interactionNotAllowed);
+        break;
+    }
+    QSignalSpy starting(rig.host.get(), &MacHost::isStartingChanged);
+    rig.start();
+    QCOMPARE(rig.host->status(), status);
+    QVERIFY(!starting.isEmpty());
+    QVERIFY(!rig.host->isStarting());
+    QVERIFY(!rig.host->isSharing());
+    QVERIFY(rig.listeners.isEmpty());
+
+    // Nothing is left half started: once the cause is gone, the next start shares.
+    rig.screen.displays = QList<CaptureDisplay>{leftMonitor, rightMonitor};
+    rig.advertise();
+    QVERIFY(rig.host->isSharing());
+    QCOMPARE(rig.host->status(), readySentence);
 }
 
 void TestMacHost::stopDuringTheDisplayQueryWins()
@@ -579,6 +632,57 @@ void TestMacHost::reactsToPermissionChanges()
     rig.host->refreshPermissions();
     QVERIFY(!rig.host->screenPermission());
     QCOMPARE(sentOfKind(*phone, PacketKind::status).size(), statusesBefore + 1);
+}
+
+void TestMacHost::checksPermissionsEverySecondUntilQuit()
+{
+    Rig rig;
+    auto *timer = rig.host->findChild<QTimer *>(u"permissionTimer"_s);
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->intervalAsDuration(), 1000ms);
+
+    // A tick reads both permissions again.
+    rig.events.postEventAllowed = false;
+    rig.events.screenCaptureAllowed = false;
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QVERIFY(!rig.host->inputPermission());
+    QVERIFY(!rig.host->screenPermission());
+
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(!timer->isActive());
+}
+
+void TestMacHost::aPhoneLeavingMidDragReleasesTheButton_data()
+{
+    QTest::addColumn<bool>("streamEnds");
+    QTest::newRow("the phone ends its stream") << true;
+    QTest::newRow("the connection fails") << false;
+}
+
+void TestMacHost::aPhoneLeavingMidDragReleasesTheButton()
+{
+    QFETCH(bool, streamEnds);
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    rig.receive(*phone, PacketKind::input, inputPayload({.action = RemoteInput::Action::buttonDown}));
+    const qsizetype postedBefore = rig.events.posted.size();
+
+    if (streamEnds)
+        phone->completeReceive({.isComplete = true});
+    else
+        phone->deliverState(ConnectionState::Kind::failed, NetworkError{.description = u"Connection reset"_s});
+    settle();
+    QVERIFY(!rig.host->isConnected());
+    QCOMPARE(rig.events.posted.size(), postedBefore + 1);
+    QCOMPARE(rig.events.posted.last(),
+             InputEvent(MouseEvent{MouseEventType::leftMouseUp, QPointF(2000, 100), MouseButton::left, 1}));
+
+    // Released once: the next phone starts with nothing held.
+    auto next = rig.connectAndStream();
+    rig.receive(*next, PacketKind::input, inputPayload({.action = RemoteInput::Action::buttonUp}));
+    QCOMPARE(rig.events.posted.size(), postedBefore + 1);
 }
 
 void TestMacHost::namesTheControlPermission_data()
