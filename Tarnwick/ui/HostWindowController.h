@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -21,7 +20,6 @@ class WindowActivation;
 // a one-time explanation at the first close that Tarnwick goes on running.
 class HostWindowController : public QObject, public HostWindowControlling {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_PROPERTY(tarnwick::TrayAvailability *tray READ tray CONSTANT)
 
 public:

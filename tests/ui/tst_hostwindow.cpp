@@ -57,8 +57,10 @@ QString symbolName(const QQuickItem *symbol)
     return QFileInfo(qobject_cast<const SymbolItem *>(symbol)->source().path()).completeBaseName();
 }
 
-// The whole column, not just what fits in the window, for a person to look at.
-QImage screenshot(WindowRig &window)
+// The whole column, not just what fits in the window, for a person to look at. `lastly` runs just
+// before the picture is taken, once nothing is left for the main loop to do: a start's display
+// query would otherwise be answered before the picture shows "Starting…".
+QImage screenshot(WindowRig &window, const std::function<void()> &lastly = {})
 {
     QQuickWindow &quick = window.window();
     const QSize kept = quick.size();
@@ -67,6 +69,8 @@ QImage screenshot(WindowRig &window)
     quick.setMaximumSize(QSize(500, 4000));
     quick.resize(500, int(window.item("macView")->implicitHeight()));
     settle();
+    if (lastly)
+        lastly();
     QImage image = quick.grabWindow();
     quick.setMaximumSize(hostWindowMaximumSize);
     quick.resize(kept);
@@ -563,12 +567,16 @@ void TestHostWindow::screenshotsOfTheMainStates()
 {
     const QDir folder(QCoreApplication::applicationDirPath() + u"/screenshots"_s);
     QVERIFY(folder.mkpath(u"."_s));
-    const auto save = [&](WindowRig &window, const QString &name) {
-        QVERIFY2(screenshot(window).save(folder.filePath(name + u".png"_s)), qPrintable(name));
+    const auto save = [&](WindowRig &window, const QString &name, const std::function<void()> &lastly = {}) {
+        QVERIFY2(screenshot(window, lastly).save(folder.filePath(name + u".png"_s)), qPrintable(name));
     };
+    {
+        WindowRig window;
+        save(window, u"starting"_s, [&] { enter(window, HostState::starting); });
+        QVERIFY(window.rig.host->isStarting());
+    }
     const QList<std::pair<HostState, QString>> states{
         {HostState::notSharing, u"not-sharing"_s},
-        {HostState::starting, u"starting"_s},
         {HostState::sharing, u"sharing"_s},
         {HostState::connectedReceiving, u"connected"_s},
         {HostState::connectedBlocked, u"connected-input-blocked"_s},

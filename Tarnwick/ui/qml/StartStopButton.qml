@@ -47,8 +47,34 @@ AbstractButton {
                 running: visible
                 width: 16
                 height: 16
+                padding: 0
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
+
+                // Drawn at once, without the style's fade-in: a start may take only a moment.
+                contentItem: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Qt.rgba(0, 0, 0, 0.25)
+                    }
+                    Rectangle {
+                        x: parent.width / 2 - width / 2
+                        width: 4
+                        height: 4
+                        radius: 2
+                        color: button.faceColor
+                    }
+                    RotationAnimator on rotation {
+                        running: button.host.isStarting
+                        from: 0
+                        to: 360
+                        duration: 900
+                        loops: Animation.Infinite
+                    }
+                }
             }
             Symbol {
                 width: 14
