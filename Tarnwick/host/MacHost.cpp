@@ -1,14 +1,12 @@
 #include "Tarnwick/host/MacHost.h"
 
-#include "Tarnwick/common/Text.h"
-#include "Tarnwick/pairing/PairingCode.h"
+#include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/pairing/PairingQR.h"
 #include "Tarnwick/pairing/PairingStore.h"
-#include "Tarnwick/protocol/Messages.h"
-#include "Tarnwick/transport/TLSParameters.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QUuid>
 
 namespace tarnwick {
 
@@ -18,45 +16,7 @@ namespace {
 
 const QString hostIDKey = u"Pellomark.hostID"_s;
 const QString hasShownSetupKey = u"Pellomark.hasShownSetup"_s;
-const QString serviceType = u"_pellomark._tcp"_s;
-
-namespace sentence {
-const QString initial = u"Your Mac, ready to go."_s;
-const QString finishSetup = u"Enable device control, then Screen Recording to finish setup."_s;
-const QString needsPermissions =
-    u"Enable device control first, then Screen Recording. Quit and reopen after both are enabled if macOS requests it."_s;
-const QString noDisplay = u"No display is available. Keep your Mac awake with a display attached."_s;
-const QString screenAccessFailed = u"Couldn’t access your screen: "_s;
-const QString ready = u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
-const QString startFailed = u"Couldn’t start sharing: "_s;
-const QString sharingOff = u"Sharing is off."_s;
-const QString pairingReset = u"Pairing reset. Start sharing and pair your devices again."_s;
-const QString startingStream = u"Starting the desktop stream…"_s;
-const QString streaming = u"Your desktop is being shared."_s;
-const QString readyForAnother = u" Ready for another connection."_s;
-} // namespace sentence
-
-namespace closing {
-const QString sharingStopped = u"Sharing stopped on the Mac."_s;
-const QString stoppedResponding = u"The iPhone stopped responding. Connect again to resume."_s;
-const QString incompatible = u"Incompatible Tarnwick version."_s;
-const QString captureStopped = u"Screen capture stopped: "_s;
-const QString captureFailed = u"Couldn’t capture the screen: "_s;
-} // namespace closing
-
 const QString defaultPeerName = u"iPhone or iPad"_s;
-
-// The first display whose identifier is the main display's, else the first listed.
-std::optional<CaptureDisplay> chooseDisplay(const QList<CaptureDisplay> &displays, const DisplayID &mainDisplay)
-{
-    for (const CaptureDisplay &display : displays) {
-        if (display.displayID == mainDisplay)
-            return display;
-    }
-    if (displays.isEmpty())
-        return std::nullopt;
-    return displays.first();
-}
 
 } // namespace
 
@@ -71,15 +31,16 @@ QString controlPermissionName(const QVersionNumber &systemVersion)
 MacHost::MacHost(HostServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_injector(m_services.events, m_services.clock),
       m_startup(new HostStartupSettings(m_services.preferences, m_services.loginItem, this)),
-      m_status(sentence::initial), m_screenPermission(m_services.events.preflightScreenCaptureAccess()),
-      m_inputPermission(m_services.events.preflightPostEventAccess()), m_peerName(defaultPeerName),
-      m_generation(QUuid::createUuid()), m_hostID(loadHostID())
+      m_permissions(new PermissionMonitor(m_services.events, this)), m_hostID(loadHostID()),
+      m_sharing(new SharingListener(
+          {m_services.screenCapture, m_services.events, m_services.secureStore, m_services.makeListener}, m_hostID,
+          [this] { return hostDisplayName(); }, this)),
+      m_status(hostStatus::initial), m_peerName(defaultPeerName)
 {
-    m_permissionTimer.setObjectName(u"permissionTimer"_s);
-    m_permissionTimer.setParent(this);
-    m_permissionTimer.setInterval(permissionCheckInterval);
-    connect(&m_permissionTimer, &QTimer::timeout, this, &MacHost::refreshPermissions);
-    m_permissionTimer.start();
+    connect(m_permissions, &PermissionMonitor::screenPermissionChanged, this, &MacHost::screenPermissionChanged);
+    connect(m_permissions, &PermissionMonitor::inputPermissionChanged, this, &MacHost::inputPermissionChanged);
+    connect(m_permissions, &PermissionMonitor::refreshed, this, &MacHost::handlePermissionsRefreshed);
+    connectSharingListener();
 
     // Constructed while the application already runs: its launch has gone by.
     if (QThread::currentThread()->loopLevel() > 0)
@@ -91,6 +52,24 @@ MacHost::MacHost(HostServices services, QObject *parent)
 }
 
 MacHost::~MacHost() = default;
+
+void MacHost::connectSharingListener()
+{
+    m_sharing->onAbandoned = [this] { endStart(std::nullopt); };
+    m_sharing->onStartFailed = [this](const QString &status) { endStart(status); };
+    m_sharing->onPairingCode = [this](const QString &code) { setPairingCode(code); };
+    m_sharing->onListening = [this] {
+        Q_EMIT listenerPortChanged();
+        startHealthTimer();
+        setIsStarting(false);
+    };
+    m_sharing->onReady = [this] { handleListenerReady(); };
+    m_sharing->onFailed = [this](const QString &description) { handleListenerFailed(description); };
+    m_sharing->onServiceRegistered = [this](const QString &name) { setPairingServiceName(name); };
+    m_sharing->onConnection = [this](std::unique_ptr<NetworkConnection> connection) {
+        acceptConnection(std::move(connection));
+    };
+}
 
 QString MacHost::loadHostID()
 {
@@ -121,7 +100,7 @@ QString MacHost::currentControlPermissionName() const
 
 quint16 MacHost::listenerPort() const
 {
-    return m_listener ? m_listener->port() : 0;
+    return m_sharing->port();
 }
 
 std::optional<QString> MacHost::pairingLink() const
@@ -136,187 +115,133 @@ void MacHost::startSharing(bool requestPermissions)
 {
     // A listener that is not yet ready also counts as started: a second one would leave the
     // first, and its health timer, running unseen.
-    if (m_isSharing || m_isStarting || m_listener)
+    if (m_isSharing || m_isStarting || m_sharing->isListening())
         return;
     setIsStarting(true);
     refreshPermissions();
 
-    if (!m_screenPermission) {
+    if (!screenPermission()) {
         // Device control first, Screen Recording only once it is granted; one request at most.
         if (requestPermissions) {
-            if (m_inputPermission)
+            if (inputPermission())
                 m_services.events.requestScreenCaptureAccess();
             else if (!m_services.events.preflightPostEventAccess())
                 m_services.events.requestPostEventAccess();
             refreshPermissions();
         }
-        setStatus(sentence::needsPermissions);
-        setIsStarting(false);
+        endStart(hostStatus::needsPermissions);
         return;
     }
-
-    m_generation = QUuid::createUuid();
-    // The display query is the start's one wait: the person may stop sharing meanwhile.
-    QMetaObject::invokeMethod(
-        this, [this, generation = m_generation] { continueStart(generation); }, Qt::QueuedConnection);
+    m_sharing->start();
 }
 
-void MacHost::continueStart(const QUuid &generation)
+void MacHost::endStart(const std::optional<QString> &status)
 {
-    const Result<QList<CaptureDisplay>, QString> displays = m_services.screenCapture.shareableDisplays();
-    if (m_generation != generation) {
-        setIsStarting(false);
-        return;
-    }
-    if (!displays) {
-        failStart(displays.failure());
-        return;
-    }
-    const std::optional<CaptureDisplay> display = chooseDisplay(displays.value(), m_services.events.mainDisplayID());
-    if (!display) {
-        setStatus(sentence::noDisplay);
-        setIsStarting(false);
-        return;
-    }
-    m_display = display;
-
-    const Result<std::optional<QString>, PairingLoadFailure> stored =
-        PairingStore::load<QString>(m_services.secureStore, PairingStore::hostCodeAccount);
-    if (!stored) {
-        failStart(describe(stored.failure()));
-        return;
-    }
-    if (const std::optional<QString> &code = stored.value(); code && isValidPairingCode(*code)) {
-        setPairingCode(*code);
-    } else {
-        setPairingCode(generatePairingCode());
-        if (const std::optional<PairingSaveFailure> failure =
-                PairingStore::save(m_services.secureStore, m_pairingCode, PairingStore::hostCodeAccount)) {
-            failStart(describe(*failure));
-            return;
-        }
-    }
-    startListener(*display);
-}
-
-void MacHost::failStart(const QString &description)
-{
-    setStatus(sentence::screenAccessFailed + description);
+    if (status)
+        setStatus(*status);
     setIsStarting(false);
 }
 
-void MacHost::startListener(const CaptureDisplay &display)
+void MacHost::startHealthTimer()
 {
-    const AdvertisedService service{.name = hostDisplayName(), .type = serviceType, .txtRecord = {{u"id"_s, m_hostID}}};
-    m_listener = m_services.makeListener(makeTLSParameters(m_pairingCode), service);
-
-    const QPointer<MacHost> self(this);
-    const QUuid generation = m_generation;
-    m_listener->setServiceRegistrationHandler([self, generation](const QString &registeredName) {
-        if (self)
-            self->handleServiceRegistration(generation, registeredName);
-    });
-    m_listener->setStateHandler([self, generation](const ListenerState &state) {
-        if (self)
-            self->handleListenerState(generation, state);
-    });
-    m_listener->setNewConnectionHandler([self, generation, display](std::unique_ptr<NetworkConnection> connection) {
-        if (self)
-            self->acceptConnection(generation, display, std::move(connection));
-        else
-            connection->cancel();
-    });
-    m_listener->start();
-    Q_EMIT listenerPortChanged();
-
     m_healthTimer = std::make_unique<QTimer>();
     m_healthTimer->setInterval(healthCheckInterval);
     connect(m_healthTimer.get(), &QTimer::timeout, this, &MacHost::checkHealth);
     m_healthTimer->start();
-    setIsStarting(false);
 }
 
-void MacHost::handleServiceRegistration(const QUuid &generation, const QString &registeredName)
+void MacHost::handleListenerReady()
 {
-    if (generation != m_generation)
-        return;
-    setPairingServiceName(registeredName);
+    setIsSharing(true);
+    setStatus(hostStatus::ready);
+    Q_EMIT listenerPortChanged();
 }
 
-void MacHost::handleListenerState(const QUuid &generation, const ListenerState &state)
+void MacHost::handleListenerFailed(const QString &description)
 {
-    if (generation != m_generation)
-        return;
-    switch (state.kind) {
-    case ListenerState::Kind::ready:
-        setIsSharing(true);
-        setStatus(sentence::ready);
-        Q_EMIT listenerPortChanged();
-        return;
-    case ListenerState::Kind::failed: {
-        const QString description = state.error ? state.error->description : QString();
-        stopSharing();
-        setStatus(sentence::startFailed + description);
-        return;
-    }
-    case ListenerState::Kind::setup:
-    case ListenerState::Kind::waiting:
-    case ListenerState::Kind::cancelled: return;
-    }
+    stopSharing();
+    setStatus(hostStatus::startFailed + description);
 }
 
-void MacHost::acceptConnection(const QUuid &generation, const CaptureDisplay &display,
-                               std::unique_ptr<NetworkConnection> connection)
+void MacHost::acceptConnection(std::unique_ptr<NetworkConnection> connection)
 {
     // One phone at a time, also while the first is still in its handshake.
-    if (generation != m_generation || m_peer) {
+    if (m_handshake || m_session) {
         connection->cancel();
         return;
     }
-    setReceivedInputCount(0);
-    m_peer = std::make_unique<PeerConnection>(std::move(connection), m_services.scheduler);
+    m_handshake = std::make_unique<PeerConnection>(std::move(connection), m_services.scheduler);
+    m_handshake->onReady = [this] { beginSession(std::move(m_handshake)); };
+    m_handshake->onClose = [this](const QString &message) { handleHandshakeEnded(message); };
+    m_handshake->start();
+}
 
-    const QPointer<MacHost> self(this);
-    const QPointer<PeerConnection> peer(m_peer.get());
-    m_peer->onReady = [self, peer, display] {
-        if (self)
-            self->handlePeerReady(peer, display);
-    };
-    m_peer->onPacket = [self, peer](PacketKind kind, const QByteArray &payload) {
-        if (self)
-            self->handlePacket(peer, kind, payload);
-    };
-    m_peer->onClose = [self, peer](const QString &message) {
-        if (self)
-            self->handlePeerClosed(peer, message);
-    };
-    m_peer->start();
+void MacHost::handleHandshakeEnded(const QString &message)
+{
+    m_handshake.reset();
+    setStatus(m_isSharing ? message + hostStatus::readyForAnother : message);
+}
+
+void MacHost::beginSession(std::unique_ptr<PeerConnection> peer)
+{
+    const CaptureDisplay display = m_sharing->display().value_or(CaptureDisplay{});
+    setReceivedInputCount(0);
+    m_session = std::make_unique<HostSession>(
+        std::move(peer), display, HostSession::Services{m_services.screenCapture, m_injector, m_services.clock});
+    HostSession *session = m_session.get();
+    session->onStreaming = [this] { setStatus(hostStatus::streaming); };
+    session->onPeerNamed = [this](const QString &name) { setPeerName(name); };
+    session->onInput = [this] { handleInput(); };
+    session->onEnded = [this](const QString &message) { handleSessionEnded(message); };
+
+    setIsConnected(true);
+    setStatus(hostStatus::startingStream);
+    session->greet({.version = protocolVersion,
+                    .name = hostDisplayName(),
+                    .width = display.width(),
+                    .height = display.height(),
+                    .hostID = m_hostID,
+                    .supportsKeyboard = true});
+    refreshPermissions();
+    sendControlStatus();
+    if (m_session.get() == session)
+        session->startCapture();
+}
+
+void MacHost::handleInput()
+{
+    setReceivedInputCount(m_receivedInputCount + 1);
+    // The phone hears at once that its input arrives; later counts wait for the next tick.
+    if (m_receivedInputCount == 1)
+        sendControlStatus();
+}
+
+void MacHost::handleSessionEnded(const QString &message)
+{
+    m_session.reset();
+    setIsConnected(false);
+    setStatus(m_isSharing ? message + hostStatus::readyForAnother : message);
 }
 
 void MacHost::stopSharing()
 {
     m_waitingToStartAutomatically = false;
-    m_generation = QUuid::createUuid(); // every callback of the old listener is stale from here
     setPairingServiceName(std::nullopt);
-    if (m_listener) {
-        m_listener->setServiceRegistrationHandler({});
-        m_listener->setStateHandler({});
-        m_listener->setNewConnectionHandler({});
-        m_listener->cancel();
-        m_listener.reset();
+    const bool wasListening = m_sharing->isListening();
+    m_sharing->stop();
+    if (wasListening)
         Q_EMIT listenerPortChanged();
-    }
-    // The close comes back through handlePeerClosed at once, which lets go of the peer.
-    if (m_peer)
-        m_peer->close(closing::sharingStopped);
-    m_peer.reset();
-    stopCapture();
+    // The close comes back through the session's end at once, which lets go of it.
+    if (m_handshake)
+        m_handshake->close(sessionClose::sharingStopped);
+    if (m_session)
+        m_session->close(sessionClose::sharingStopped);
     m_healthTimer.reset();
     m_injector.releaseHeldMouseButton();
     setIsConnected(false);
     setIsSharing(false);
     setPairingCode(QString());
-    setStatus(sentence::sharingOff);
+    setStatus(hostStatus::sharingOff);
 }
 
 void MacHost::resetPairing()
@@ -327,165 +252,39 @@ void MacHost::resetPairing()
         return;
     }
     stopSharing();
-    setStatus(sentence::pairingReset);
-}
-
-bool MacHost::isCurrentPeer(const QPointer<PeerConnection> &peer) const
-{
-    return peer && m_peer && m_peer.get() == peer.data();
-}
-
-void MacHost::handlePeerReady(const QPointer<PeerConnection> &peer, const CaptureDisplay &display)
-{
-    if (!isCurrentPeer(peer))
-        return;
-    setIsConnected(true);
-    setStatus(sentence::startingStream);
-
-    const DesktopHello hello{.version = protocolVersion,
-                             .name = hostDisplayName(),
-                             .width = display.width(),
-                             .height = display.height(),
-                             .hostID = m_hostID,
-                             .supportsKeyboard = true};
-    if (const EncodedMessage encoded = hello.encode())
-        peer->send(PacketKind::hello, encoded.value());
-
-    refreshPermissions();
-    sendControlStatus();
-    if (isCurrentPeer(peer))
-        startCapture(peer, display);
-}
-
-void MacHost::startCapture(const QPointer<PeerConnection> &peer, const CaptureDisplay &display)
-{
-    m_capture = m_services.screenCapture.makeScreenCapture();
-    const QPointer<MacHost> self(this);
-    m_capture->onFrame = [self, peer](const QByteArray &jpeg) {
-        if (self)
-            self->handleFrame(peer, jpeg);
-    };
-    m_capture->onError = [peer](const QString &description) {
-        if (peer)
-            peer->close(closing::captureStopped + description);
-    };
-
-    const QPointer<ScreenCapture> capture(m_capture.get());
-    m_capture->start(display.displayID, [self, peer, capture](const std::optional<QString> &failure) {
-        if (failure) {
-            if (peer)
-                peer->close(closing::captureFailed + *failure);
-            return;
-        }
-        // The phone may have left while the capture was starting.
-        if (self && self->isCurrentPeer(peer))
-            self->setStatus(sentence::streaming);
-        else if (capture)
-            capture->stop();
-    });
-}
-
-void MacHost::handleFrame(const QPointer<PeerConnection> &peer, const QByteArray &jpeg)
-{
-    if (!isCurrentPeer(peer))
-        return;
-    // One frame in flight: the phone's acknowledgements set the pace, and nothing is queued.
-    if (m_frameSentAt)
-        return;
-    m_frameSentAt = m_services.clock.now();
-    peer->send(PacketKind::frame, jpeg);
-}
-
-void MacHost::handlePacket(const QPointer<PeerConnection> &peer, PacketKind kind, const QByteArray &payload)
-{
-    if (!isCurrentPeer(peer))
-        return;
-    switch (kind) {
-    case PacketKind::frameAcknowledgement: m_frameSentAt.reset(); return;
-    case PacketKind::hello: {
-        const std::optional<DesktopHello> hello =
-            payload.size() <= maximumHelloPayloadLength ? DesktopHello::decode(payload) : std::nullopt;
-        if (!hello || hello->version != protocolVersion) {
-            peer->close(closing::incompatible);
-            return;
-        }
-        setPeerName(firstCharacters(hello->name, longestPeerName));
-        return;
-    }
-    case PacketKind::input: {
-        if (payload.size() > maximumInputPayloadLength)
-            return;
-        const std::optional<RemoteInput> input = RemoteInput::decode(payload);
-        if (!input)
-            return;
-        setReceivedInputCount(m_receivedInputCount + 1);
-        m_injector.injectInput(*input, m_display ? std::optional(m_display->displayID) : std::nullopt);
-        // The phone hears at once that its input arrives; later counts wait for the next tick.
-        if (m_receivedInputCount == 1)
-            sendControlStatus();
-        return;
-    }
-    case PacketKind::frame:
-    case PacketKind::status: return;
-    }
+    setStatus(hostStatus::pairingReset);
 }
 
 void MacHost::checkHealth()
 {
     sendControlStatus();
-    if (m_frameSentAt && m_services.clock.now() - *m_frameSentAt > acknowledgementTimeout && m_peer)
-        m_peer->close(closing::stoppedResponding);
+    if (m_session)
+        m_session->checkHealth();
 }
 
 void MacHost::sendControlStatus()
 {
-    if (!m_isConnected || !m_peer)
+    if (!m_isConnected || !m_session)
         return;
-    const HostControlStatus status{.inputAllowed = m_inputPermission,
-                                   .receivedInputCount = m_receivedInputCount,
-                                   .permissionName = currentControlPermissionName()};
-    if (const EncodedMessage encoded = status.encode())
-        m_peer->send(PacketKind::status, encoded.value());
-}
-
-void MacHost::handlePeerClosed(const QPointer<PeerConnection> &peer, const QString &message)
-{
-    // A close of a peer that is no longer the current one changes nothing.
-    if (m_peer ? !isCurrentPeer(peer) : bool(peer))
-        return;
-    m_injector.releaseHeldMouseButton();
-    m_peer.reset();
-    setIsConnected(false);
-    stopCapture();
-    setStatus(m_isSharing ? message + sentence::readyForAnother : message);
-}
-
-void MacHost::stopCapture()
-{
-    std::unique_ptr<ScreenCapture> capture = std::move(m_capture);
-    m_frameSentAt.reset();
-    if (!capture)
-        return;
-    // Cleared before the stop is even asked for: nothing of the old capture reaches us again.
-    capture->onFrame = nullptr;
-    capture->onError = nullptr;
-    capture->stop();
-    // Not deleted here: this may run inside one of the capture's own deliveries.
-    capture.release()->deleteLater();
+    m_session->sendControlStatus({.inputAllowed = inputPermission(),
+                                  .receivedInputCount = m_receivedInputCount,
+                                  .permissionName = currentControlPermissionName()});
 }
 
 void MacHost::refreshPermissions()
 {
-    setScreenPermission(m_services.events.preflightScreenCaptureAccess());
-    const bool hadInputPermission = m_inputPermission;
-    setInputPermission(m_services.events.preflightPostEventAccess());
-    if (m_inputPermission != hadInputPermission) {
+    m_permissions->refresh();
+}
+
+void MacHost::handlePermissionsRefreshed(bool inputChanged)
+{
+    if (inputChanged) {
         // A drag in progress must not leave the button pressed once input stops.
-        if (!m_inputPermission)
+        if (!inputPermission())
             m_injector.releaseHeldMouseButton();
         sendControlStatus();
     }
-    if (m_screenPermission && m_waitingToStartAutomatically) {
+    if (screenPermission() && m_waitingToStartAutomatically) {
         m_waitingToStartAutomatically = false;
         QMetaObject::invokeMethod(this, &MacHost::startAutomaticallyIfEnabled, Qt::QueuedConnection);
     }
@@ -546,8 +345,8 @@ void MacHost::handleLaunch(bool launchedAsLoginItem)
         return;
     m_handledLaunch = true;
     // Opened by the person, the window always shows; at login only once setup is complete.
-    const bool silent = m_services.preferences.boolValue(hasShownSetupKey) && m_screenPermission &&
-                        launchedAsLoginItem && m_inputPermission;
+    const bool silent = m_services.preferences.boolValue(hasShownSetupKey) && screenPermission() &&
+                        launchedAsLoginItem && inputPermission();
     if (!silent)
         showMainWindow();
     m_startup->configureLoginItemIfNeeded();
@@ -567,7 +366,7 @@ void MacHost::startAutomaticallyIfEnabled()
         return;
     }
     m_waitingToStartAutomatically = true;
-    setStatus(sentence::finishSetup);
+    setStatus(hostStatus::finishSetup);
     showMainWindow();
 }
 
@@ -581,7 +380,7 @@ void MacHost::handleStartSharingAutomaticallyChanged()
 
 void MacHost::applicationWillTerminate()
 {
-    m_permissionTimer.stop();
+    m_permissions->stop();
     stopSharing();
 }
 
@@ -622,18 +421,6 @@ void MacHost::setStatus(const QString &value)
 {
     m_status = value;
     Q_EMIT statusChanged();
-}
-
-void MacHost::setScreenPermission(bool value)
-{
-    m_screenPermission = value;
-    Q_EMIT screenPermissionChanged();
-}
-
-void MacHost::setInputPermission(bool value)
-{
-    m_inputPermission = value;
-    Q_EMIT inputPermissionChanged();
 }
 
 void MacHost::setReceivedInputCount(qint64 value)

@@ -3,13 +3,15 @@
 #include "Tarnwick/capture/ScreenCaptureService.h"
 #include "Tarnwick/common/Clock.h"
 #include "Tarnwick/host/EventServices.h"
+#include "Tarnwick/host/HostSession.h"
 #include "Tarnwick/host/HostWindowControlling.h"
 #include "Tarnwick/host/ListenerFactory.h"
+#include "Tarnwick/host/PermissionMonitor.h"
 #include "Tarnwick/host/RemoteInputInjector.h"
+#include "Tarnwick/host/SharingListener.h"
 #include "Tarnwick/host/SystemInformation.h"
 #include "Tarnwick/host/Workspace.h"
 #include "Tarnwick/pairing/SecureStore.h"
-#include "Tarnwick/protocol/Packet.h"
 #include "Tarnwick/startup/HostStartupSettings.h"
 #include "Tarnwick/startup/LoginItemManaging.h"
 #include "Tarnwick/startup/PreferenceStore.h"
@@ -17,10 +19,8 @@
 #include "Tarnwick/transport/TaskScheduler.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <QUuid>
 #include <QVersionNumber>
 
 #include <functional>
@@ -53,8 +53,9 @@ struct HostServices {
 [[nodiscard]] QString controlPermissionName(const QVersionNumber &systemVersion);
 
 // The one controller of the host: everything the menu and the window show about sharing, and
-// the operations they call. Lives on the main thread; every callback it hands out holds it
-// weakly and does nothing once it is gone.
+// the operations they call. It starts and stops sharing, keeps one phone's session at a time,
+// and handles the launch and the quit; the attempt's listener, the session and the permission
+// reads are objects of their own that report to it. Lives on the main thread.
 class MacHost final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
@@ -75,10 +76,8 @@ class MacHost final : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds healthCheckInterval{1000};
-    static constexpr std::chrono::milliseconds permissionCheckInterval{1000};
-    // A frame unacknowledged for longer than this ends the session.
-    static constexpr std::chrono::milliseconds acknowledgementTimeout{8000};
-    static constexpr qsizetype longestPeerName = 80;
+    static constexpr std::chrono::milliseconds permissionCheckInterval = PermissionMonitor::checkInterval;
+    static constexpr std::chrono::milliseconds acknowledgementTimeout = HostSession::acknowledgementTimeout;
 
     explicit MacHost(HostServices services, QObject *parent = nullptr);
     ~MacHost() override;
@@ -91,12 +90,12 @@ public:
     [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
     [[nodiscard]] std::optional<QString> pairingServiceName() const { return m_pairingServiceName; }
     [[nodiscard]] QString status() const { return m_status; }
-    [[nodiscard]] bool screenPermission() const { return m_screenPermission; }
-    [[nodiscard]] bool inputPermission() const { return m_inputPermission; }
+    [[nodiscard]] bool screenPermission() const { return m_permissions->screenPermission(); }
+    [[nodiscard]] bool inputPermission() const { return m_permissions->inputPermission(); }
     [[nodiscard]] qint64 receivedInputCount() const { return m_receivedInputCount; }
     [[nodiscard]] QString peerName() const { return m_peerName; }
     [[nodiscard]] QString hostID() const { return m_hostID; }
-    [[nodiscard]] std::optional<CaptureDisplay> display() const { return m_display; }
+    [[nodiscard]] std::optional<CaptureDisplay> display() const { return m_sharing->display(); }
     // The port of the running listener, 0 without one.
     [[nodiscard]] quint16 listenerPort() const;
     // The text of the pairing QR link: only while sharing, with a code and a registered name.
@@ -155,8 +154,6 @@ private:
     void setPairingCode(const QString &value);
     void setPairingServiceName(const std::optional<QString> &value);
     void setStatus(const QString &value);
-    void setScreenPermission(bool value);
-    void setInputPermission(bool value);
     void setReceivedInputCount(qint64 value);
     void setPeerName(const QString &value);
 
@@ -166,22 +163,18 @@ private:
     [[nodiscard]] QString pairingLinkText() const { return pairingLink().value_or(QString()); }
 
     QString loadHostID();
-    void continueStart(const QUuid &generation);
-    void failStart(const QString &description);
-    void startListener(const CaptureDisplay &display);
+    void connectSharingListener();
+    void endStart(const std::optional<QString> &status);
+    void startHealthTimer();
+    void handleListenerReady();
+    void handleListenerFailed(const QString &description);
 
-    void handleServiceRegistration(const QUuid &generation, const QString &registeredName);
-    void handleListenerState(const QUuid &generation, const ListenerState &state);
-    void acceptConnection(const QUuid &generation, const CaptureDisplay &display,
-                          std::unique_ptr<NetworkConnection> connection);
-
-    [[nodiscard]] bool isCurrentPeer(const QPointer<PeerConnection> &peer) const;
-    void handlePeerReady(const QPointer<PeerConnection> &peer, const CaptureDisplay &display);
-    void startCapture(const QPointer<PeerConnection> &peer, const CaptureDisplay &display);
-    void handleFrame(const QPointer<PeerConnection> &peer, const QByteArray &jpeg);
-    void handlePacket(const QPointer<PeerConnection> &peer, PacketKind kind, const QByteArray &payload);
-    void handlePeerClosed(const QPointer<PeerConnection> &peer, const QString &message);
-    void stopCapture();
+    void acceptConnection(std::unique_ptr<NetworkConnection> connection);
+    void handleHandshakeEnded(const QString &message);
+    void beginSession(std::unique_ptr<PeerConnection> peer);
+    void handleInput();
+    void handleSessionEnded(const QString &message);
+    void handlePermissionsRefreshed(bool inputChanged);
 
     void handleLaunch(bool launchedAsLoginItem);
     void startAutomaticallyIfEnabled();
@@ -190,6 +183,9 @@ private:
     HostServices m_services;
     RemoteInputInjector m_injector;
     HostStartupSettings *m_startup;
+    PermissionMonitor *m_permissions;
+    QString m_hostID;
+    SharingListener *m_sharing;
 
     bool m_isSharing = false;
     bool m_isStarting = false;
@@ -197,23 +193,15 @@ private:
     QString m_pairingCode;
     std::optional<QString> m_pairingServiceName;
     QString m_status;
-    bool m_screenPermission = false;
-    bool m_inputPermission = false;
     qint64 m_receivedInputCount = 0;
     QString m_peerName;
-    std::unique_ptr<NetworkListener> m_listener;
-    std::unique_ptr<PeerConnection> m_peer;
-    std::unique_ptr<ScreenCapture> m_capture;
-    std::optional<CaptureDisplay> m_display;
-    std::optional<Clock::TimePoint> m_frameSentAt;
+    std::unique_ptr<PeerConnection> m_handshake;
+    std::unique_ptr<HostSession> m_session;
     std::unique_ptr<QTimer> m_healthTimer;
-    QTimer m_permissionTimer;
     std::unique_ptr<HostWindowControlling> m_windowController;
     bool m_handledLaunch = false;
     // Automatic start was wanted without Screen Recording; the permission check starts it later.
     bool m_waitingToStartAutomatically = false;
-    QUuid m_generation;
-    QString m_hostID;
 };
 
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 #include "Tarnwick/host/Workspace.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 

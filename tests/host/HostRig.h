@@ -159,9 +159,11 @@ struct Rig {
 
     FakeScreenCapture *capture() { return screen.captures.isEmpty() ? nullptr : screen.captures.last().data(); }
 
+    // Input is posted from the main loop, in turns: settled here, so that it has been acted on.
     static void receive(FakeConnectionProbe &phone, PacketKind kind, const QByteArray &payload)
     {
         phone.completeReceive({.content = encodePacket(kind, payload)});
+        settle();
     }
 };
 

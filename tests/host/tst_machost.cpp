@@ -45,6 +45,7 @@ private Q_SLOTS:
     void reportsCaptureFailures();
     void stopsACaptureThatStartsTooLate();
     void pacesFramesByAcknowledgement();
+    void actsOnAcknowledgementsAheadOfQueuedInput();
     void dropsAPhoneThatStopsAcknowledging();
     void handlesThePhonesHello_data();
     void handlesThePhonesHello();
@@ -435,18 +436,49 @@ void TestMacHost::pacesFramesByAcknowledgement()
     Rig rig;
     rig.advertise();
     auto phone = rig.connectAndStream();
+    const auto framesSent = [&] { return sentOfKind(*phone, PacketKind::frame); };
+
+    rig.capture()->deliverFrame("frame 1");
+    // The screen changes three times while the first frame is in flight.
+    rig.capture()->deliverFrame("frame 2");
+    rig.capture()->deliverFrame("frame 3");
+    rig.capture()->deliverFrame("frame 4");
+    QCOMPARE(framesSent(), (QList<Packet>{{PacketKind::frame, "frame 1"}}));
+
+    // The acknowledgement brings the newest picture, and only it.
+    rig.receive(*phone, PacketKind::frameAcknowledgement, "ignored");
+    QCOMPARE(framesSent(), (QList<Packet>{{PacketKind::frame, "frame 1"}, {PacketKind::frame, "frame 4"}}));
+
+    // A still screen: nothing is left to send.
+    rig.receive(*phone, PacketKind::frameAcknowledgement, {});
+    rig.receive(*phone, PacketKind::frameAcknowledgement, {}); // nothing outstanding: harmless
+    QCOMPARE(framesSent().size(), 2);
+
+    rig.capture()->deliverFrame("frame 5");
+    QCOMPARE(framesSent().last(), (Packet{PacketKind::frame, "frame 5"}));
+    QCOMPARE(framesSent().size(), 3);
+}
+
+void TestMacHost::actsOnAcknowledgementsAheadOfQueuedInput()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
     rig.capture()->deliverFrame("frame 1");
     rig.capture()->deliverFrame("frame 2");
-    QCOMPARE(sentOfKind(*phone, PacketKind::frame), (QList<Packet>{{PacketKind::frame, "frame 1"}}));
 
-    rig.receive(*phone, PacketKind::frameAcknowledgement, {});
-    rig.capture()->deliverFrame("frame 3");
-    rig.receive(*phone, PacketKind::frameAcknowledgement, "ignored");
-    rig.receive(*phone, PacketKind::frameAcknowledgement, {}); // nothing outstanding: harmless
-    rig.capture()->deliverFrame("frame 4");
-    QCOMPARE(sentOfKind(*phone, PacketKind::frame),
-             (QList<Packet>{
-                 {PacketKind::frame, "frame 1"}, {PacketKind::frame, "frame 3"}, {PacketKind::frame, "frame 4"}}));
+    // One read: a flood of moves, more than are ever kept waiting, then the acknowledgement.
+    const QByteArray move = encodePacket(PacketKind::input, inputPayload({.action = RemoteInput::Action::move, .x = 1}));
+    QByteArray read = move.repeated(HostSession::maximumQueuedInput + 50);
+    read += encodePacket(PacketKind::frameAcknowledgement, {});
+    phone->completeReceive({.content = read});
+    QCOMPARE(sentOfKind(*phone, PacketKind::frame).size(), 2);
+    QVERIFY(rig.events.posted.isEmpty());
+    QVERIFY(phone->hasPendingReceive()); // reading goes on while the input is posted
+
+    settle();
+    QTRY_COMPARE(rig.host->receivedInputCount(), HostSession::maximumQueuedInput);
+    QCOMPARE(rig.events.posted.size(), HostSession::maximumQueuedInput);
 }
 
 void TestMacHost::dropsAPhoneThatStopsAcknowledging()

@@ -1,0 +1,138 @@
+#include "Tarnwick/host/SharingListener.h"
+
+#include "Tarnwick/host/HostSentences.h"
+#include "Tarnwick/pairing/PairingCode.h"
+#include "Tarnwick/pairing/PairingStore.h"
+
+#include <QPointer>
+
+namespace tarnwick {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString serviceType = u"_pellomark._tcp"_s;
+
+// The first display whose identifier is the main display's, else the first listed.
+std::optional<CaptureDisplay> chooseDisplay(const QList<CaptureDisplay> &displays, const DisplayID &mainDisplay)
+{
+    for (const CaptureDisplay &display : displays) {
+        if (display.displayID == mainDisplay)
+            return display;
+    }
+    if (displays.isEmpty())
+        return std::nullopt;
+    return displays.first();
+}
+
+} // namespace
+
+SharingListener::SharingListener(Services services, QString hostID, std::function<QString()> serviceName,
+                                 QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_hostID(std::move(hostID)),
+      m_serviceName(std::move(serviceName)), m_generation(QUuid::createUuid())
+{
+}
+
+SharingListener::~SharingListener() = default;
+
+void SharingListener::start()
+{
+    m_generation = QUuid::createUuid();
+    // The display listing is the start's one wait: the person may stop sharing meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this, generation = m_generation] { continueStart(generation); }, Qt::QueuedConnection);
+}
+
+void SharingListener::continueStart(const QUuid &generation)
+{
+    const Result<QList<CaptureDisplay>, QString> displays = m_services.screenCapture.shareableDisplays();
+    if (m_generation != generation) {
+        onAbandoned();
+        return;
+    }
+    if (!displays) {
+        onStartFailed(hostStatus::screenAccessFailed + displays.failure());
+        return;
+    }
+    const std::optional<CaptureDisplay> display = chooseDisplay(displays.value(), m_services.events.mainDisplayID());
+    if (!display) {
+        onStartFailed(hostStatus::noDisplay);
+        return;
+    }
+    m_display = display;
+
+    const Result<std::optional<QString>, PairingLoadFailure> stored =
+        PairingStore::load<QString>(m_services.secureStore, PairingStore::hostCodeAccount);
+    if (!stored) {
+        onStartFailed(hostStatus::screenAccessFailed + describe(stored.failure()));
+        return;
+    }
+    if (const std::optional<QString> &code = stored.value(); code && isValidPairingCode(*code)) {
+        onPairingCode(*code);
+        startListener(*code);
+        return;
+    }
+    const QString code = generatePairingCode();
+    // Shared even when it cannot be saved, so the person sees the code the failure is about.
+    onPairingCode(code);
+    if (const std::optional<PairingSaveFailure> failure =
+            PairingStore::save(m_services.secureStore, code, PairingStore::hostCodeAccount)) {
+        onStartFailed(hostStatus::screenAccessFailed + describe(*failure));
+        return;
+    }
+    startListener(code);
+}
+
+void SharingListener::startListener(const QString &pairingCode)
+{
+    const AdvertisedService service{.name = m_serviceName(), .type = serviceType, .txtRecord = {{u"id"_s, m_hostID}}};
+    m_listener = m_services.makeListener(makeTLSParameters(pairingCode), service);
+
+    const QPointer<SharingListener> self(this);
+    const QUuid generation = m_generation;
+    m_listener->setServiceRegistrationHandler([self, generation](const QString &registeredName) {
+        if (self && self->m_generation == generation)
+            self->onServiceRegistered(registeredName);
+    });
+    m_listener->setStateHandler([self, generation](const ListenerState &state) {
+        if (self)
+            self->handleListenerState(generation, state);
+    });
+    m_listener->setNewConnectionHandler([self, generation](std::unique_ptr<NetworkConnection> connection) {
+        if (self && self->m_generation == generation)
+            self->onConnection(std::move(connection));
+        else
+            connection->cancel();
+    });
+    m_listener->start();
+    onListening();
+}
+
+void SharingListener::handleListenerState(const QUuid &generation, const ListenerState &state)
+{
+    if (generation != m_generation)
+        return;
+    switch (state.kind) {
+    case ListenerState::Kind::ready: onReady(); return;
+    case ListenerState::Kind::failed: onFailed(state.error ? state.error->description : QString()); return;
+    case ListenerState::Kind::setup:
+    case ListenerState::Kind::waiting:
+    case ListenerState::Kind::cancelled: return;
+    }
+}
+
+void SharingListener::stop()
+{
+    m_generation = QUuid::createUuid(); // every callback of the old listener is stale from here
+    if (!m_listener)
+        return;
+    m_listener->setServiceRegistrationHandler({});
+    m_listener->setStateHandler({});
+    m_listener->setNewConnectionHandler({});
+    m_listener->cancel();
+    m_listener.reset();
+}
+
+} // namespace tarnwick
