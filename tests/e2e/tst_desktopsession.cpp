@@ -7,6 +7,7 @@
 #include "Tarnwick/platform/linux/X11EventServices.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
 #include "Tarnwick/transport/QtNetworkListener.h"
+#include "client/ClientTLS.h"
 #include "tests/host/FakeHostServices.h"
 #include "tests/pairing/FakeSecureStore.h"
 #include "tests/platform/InputRecorder.h"
@@ -16,6 +17,7 @@
 #include "tests/transport/FakeNetwork.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +152,38 @@ private:
     QProcess m_process;
 };
 
+// A phone in the test's own hands: it says hello, keeps every frame and acknowledges only when
+// told to, so the test decides when the host may send again.
+class ManualPhone {
+public:
+    explicit ManualPhone(quint16 port)
+    {
+        client::configureClientTLS(m_socket, code);
+        QObject::connect(&m_socket, &QSslSocket::encrypted, [this] {
+            send(PacketKind::hello,
+                 DesktopHello{.name = u"Test phone"_s, .width = 390, .height = 844}.encode().value());
+        });
+        QObject::connect(&m_socket, &QSslSocket::readyRead, [this] {
+            const QList<Packet> packets = m_buffer.append(m_socket.readAll()).value();
+            for (const Packet &packet : packets) {
+                if (packet.kind == PacketKind::frame)
+                    frames.append(QImage::fromData(packet.payload, "JPEG"));
+            }
+        });
+        m_socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
+    }
+
+    void acknowledge() { send(PacketKind::frameAcknowledgement, {}); }
+
+    QList<QImage> frames;
+
+private:
+    void send(PacketKind kind, const QByteArray &payload) { m_socket.write(encodePacket(kind, payload)); }
+
+    QSslSocket m_socket;
+    PacketBuffer m_buffer;
+};
+
 bool run(const QString &program, const QStringList &arguments)
 {
     return QProcess::execute(program, arguments) == 0;
@@ -185,6 +219,7 @@ class TestDesktopSession : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void oneFrameInFlightUntilAStalledPhoneIsDropped();
+    void theAcknowledgementBringsTheNewestPicture();
     void inputReachesDesktopApplications_data();
     void inputReachesDesktopApplications();
     void stoppingSharingEndsTheSession();
@@ -228,6 +263,38 @@ void TestDesktopSession::oneFrameInFlightUntilAStalledPhoneIsDropped()
     QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
     QVERIFY(desktop.host->isSharing());
     QCOMPARE(QDir(m_frames.path()).entryList(QDir::Files), QStringList{u"frame-000001.jpg"_s});
+}
+
+void TestDesktopSession::theAcknowledgementBringsTheNewestPicture()
+{
+    DesktopHost desktop;
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    QVERIFY(run(u"xsetroot"_s, {u"-solid"_s, u"#000000"_s}));
+    ManualPhone phone(desktop.host->listenerPort());
+    QTRY_COMPARE_WITH_TIMEOUT(phone.frames.size(), 1, timeout);
+
+    // Three changes while the first frame is unacknowledged, each one captured.
+    const QList<QColor> changes{QColor(0x2a6f97), QColor(0x8c2f39), QColor(0x3a5a40)};
+    for (const QColor &colour : changes) {
+        const int delivered = desktop.screen.delivered;
+        QVERIFY(run(u"xsetroot"_s, {u"-solid"_s, colour.name()}));
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.screen.delivered > delivered, timeout);
+    }
+    QCOMPARE(phone.frames.size(), 1);
+
+    phone.acknowledge();
+    QTRY_COMPARE_WITH_TIMEOUT(phone.frames.size(), 2, timeout);
+    const QColor shown = phone.frames.last().pixelColor(8, 8);
+    const QColor last = changes.last();
+    // JPEG moves a flat colour by a step or two.
+    QVERIFY2(qAbs(shown.red() - last.red()) <= 6 && qAbs(shown.green() - last.green()) <= 6 &&
+                 qAbs(shown.blue() - last.blue()) <= 6,
+             qPrintable(shown.name()));
+
+    // The screen stands still: acknowledged, the phone is owed nothing more.
+    phone.acknowledge();
+    QTest::qWait(500);
+    QCOMPARE(phone.frames.size(), 2);
 }
 
 void TestDesktopSession::inputReachesDesktopApplications_data()
