@@ -468,7 +468,8 @@ void TestMacHost::actsOnAcknowledgementsAheadOfQueuedInput()
     rig.capture()->deliverFrame("frame 2");
 
     // One read: a flood of moves, more than are ever kept waiting, then the acknowledgement.
-    const QByteArray move = encodePacket(PacketKind::input, inputPayload({.action = RemoteInput::Action::move, .x = 1}));
+    const QByteArray move =
+        encodePacket(PacketKind::input, inputPayload({.action = RemoteInput::Action::move, .x = 1}));
     QByteArray read = move.repeated(HostSession::maximumQueuedInput + 50);
     read += encodePacket(PacketKind::frameAcknowledgement, {});
     phone->completeReceive({.content = read});
