@@ -2,6 +2,7 @@
 // TLS listener on loopback, with tarnwick-connect as the phone in a process of its own. Only the
 // clock is the test's, so a stalled phone is dropped by moving it on rather than by waiting.
 
+#include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/host/MacHost.h"
 #include "Tarnwick/pairing/PairingStore.h"
 #include "Tarnwick/platform/linux/X11EventServices.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int timeout = 15'000;
 const QString code = u"ABCD-EFGH-JK23"_s;
-const QString ready = u" Ready for another connection."_s;
+const QString ready = hostStatus::readyForAnother;
 
 // Hands the host the real capture's frames and failures, counting the frames, sent or not.
 class CountingCapture final : public ScreenCapture {
@@ -242,7 +243,7 @@ void TestDesktopSession::oneFrameInFlightUntilAStalledPhoneIsDropped()
     Phone phone(desktop.host->listenerPort(), {u"--no-ack"_s, u"--save"_s, m_frames.path()});
     const QString firstFrame = QDir(m_frames.path()).filePath(u"frame-000001.jpg"_s);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(firstFrame), timeout);
-    QCOMPARE(desktop.host->status(), u"Your desktop is being shared."_s);
+    QCOMPARE(desktop.host->status(), hostStatus::streaming);
 
     // The screen keeps changing and the capture keeps delivering, but the phone has one frame.
     const int deliveredBefore = desktop.screen.delivered;
@@ -256,10 +257,10 @@ void TestDesktopSession::oneFrameInFlightUntilAStalledPhoneIsDropped()
 
     desktop.clock.advance(MacHost::acknowledgementTimeout);
     desktop.host->checkHealth();
-    QCOMPARE(desktop.host->status(), u"Your desktop is being shared."_s);
+    QCOMPARE(desktop.host->status(), hostStatus::streaming);
     desktop.clock.advance(1ms);
     desktop.host->checkHealth();
-    QCOMPARE(desktop.host->status(), u"The iPhone stopped responding. Connect again to resume."_s + ready);
+    QCOMPARE(desktop.host->status(), sessionClose::stoppedResponding + ready);
     QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
     QVERIFY(desktop.host->isSharing());
     QCOMPARE(QDir(m_frames.path()).entryList(QDir::Files), QStringList{u"frame-000001.jpg"_s});
@@ -353,12 +354,12 @@ void TestDesktopSession::stoppingSharingEndsTheSession()
     DesktopHost desktop;
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     Phone phone(desktop.host->listenerPort(), {});
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), u"Your desktop is being shared."_s, timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
 
     QStringList statuses;
     connect(desktop.host.get(), &MacHost::statusChanged, this, [&] { statuses.append(desktop.host->status()); });
     desktop.host->stopSharing();
-    QCOMPARE(statuses, (QStringList{u"Sharing stopped on the Mac."_s + ready, u"Sharing is off."_s}));
+    QCOMPARE(statuses, (QStringList{sessionClose::sharingStopped + ready, hostStatus::sharingOff}));
     QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
     QVERIFY(!desktop.host->isConnected());
 }
@@ -368,13 +369,13 @@ void TestDesktopSession::aMonitorThatGoesAwayEndsTheSession()
     DesktopHost desktop;
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     Phone phone(desktop.host->listenerPort(), {});
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), u"Your desktop is being shared."_s, timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
 
     QVERIFY(run(u"xrandr"_s, {u"--delmonitor"_s, u"RIGHT"_s}));
     const auto restore = qScopeGuard([] {
         run(u"xrandr"_s, {u"--setmonitor"_s, u"*RIGHT"_s, u"1920/508x1080/286+1920+0"_s, u"none"_s});
     });
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().startsWith(u"Screen capture stopped: "_s), timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().startsWith(sessionClose::captureStopped), timeout);
     QVERIFY2(desktop.host->status().endsWith(ready), qPrintable(desktop.host->status()));
     QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/host/MacHost.h"
 #include "Tarnwick/pairing/PairingStore.h"
 #include "tests/host/FakeEventServices.h"
@@ -21,10 +22,9 @@ const CaptureDisplay leftMonitor{u"LEFT"_s, QRect(0, 0, 1920, 1080)};
 const CaptureDisplay rightMonitor{u"RIGHT"_s, QRect(1920, 0, 2560, 1440)};
 const QString storedCode = u"ABCD-EFGH-JK23"_s;
 
-const QString needsPermissions =
-    u"Enable device control first, then Screen Recording. Quit and reopen after both are enabled if macOS requests it."_s;
-const QString readySentence = u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
-const QString readyForAnother = u" Ready for another connection."_s;
+const QString needsPermissions = hostStatus::needsPermissions;
+const QString readySentence = hostStatus::ready;
+const QString readyForAnother = hostStatus::readyForAnother;
 
 // Runs what the host posted to the main loop, and what that posted in turn.
 void settle()

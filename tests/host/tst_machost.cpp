@@ -24,6 +24,8 @@ class TestMacHost : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void speaksInItsOwnWords_data();
+    void speaksInItsOwnWords();
     void startsWithInitialState();
     void keepsOrMakesTheHostID();
     void asksForOnePermissionAtMost_data();
@@ -69,12 +71,52 @@ private Q_SLOTS:
     void lateCallbacksAfterTheHostIsGoneDoNothing();
 };
 
+// Every other test reads the sentences from the one header the host speaks from; here they are
+// held to the words a person reads.
+void TestMacHost::speaksInItsOwnWords_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("initial") << hostStatus::initial << u"Your Mac, ready to go."_s;
+    QTest::newRow("finish setup") << hostStatus::finishSetup
+                                  << u"Enable device control, then Screen Recording to finish setup."_s;
+    QTest::newRow("needs permissions") << hostStatus::needsPermissions
+                                       << u"Enable device control first, then Screen Recording. Quit and reopen "
+                                          u"after both are enabled if macOS requests it."_s;
+    QTest::newRow("no display") << hostStatus::noDisplay
+                                << u"No display is available. Keep your Mac awake with a display attached."_s;
+    QTest::newRow("screen access failed") << hostStatus::screenAccessFailed << u"Couldn’t access your screen: "_s;
+    QTest::newRow("ready") << hostStatus::ready
+                           << u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
+    QTest::newRow("start failed") << hostStatus::startFailed << u"Couldn’t start sharing: "_s;
+    QTest::newRow("sharing off") << hostStatus::sharingOff << u"Sharing is off."_s;
+    QTest::newRow("pairing reset") << hostStatus::pairingReset
+                                   << u"Pairing reset. Start sharing and pair your devices again."_s;
+    QTest::newRow("starting stream") << hostStatus::startingStream << u"Starting the desktop stream…"_s;
+    QTest::newRow("streaming") << hostStatus::streaming << u"Your desktop is being shared."_s;
+    QTest::newRow("ready for another") << hostStatus::readyForAnother << u" Ready for another connection."_s;
+    QTest::newRow("sharing stopped") << sessionClose::sharingStopped << u"Sharing stopped on the Mac."_s;
+    QTest::newRow("stopped responding") << sessionClose::stoppedResponding
+                                        << u"The iPhone stopped responding. Connect again to resume."_s;
+    QTest::newRow("incompatible") << sessionClose::incompatible << u"Incompatible Tarnwick version."_s;
+    QTest::newRow("capture stopped") << sessionClose::captureStopped << u"Screen capture stopped: "_s;
+    QTest::newRow("capture failed") << sessionClose::captureFailed << u"Couldn’t capture the screen: "_s;
+}
+
+void TestMacHost::speaksInItsOwnWords()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, words);
+    QCOMPARE(sentence, words);
+}
+
 void TestMacHost::startsWithInitialState()
 {
     Rig rig;
     rig.events.screenCaptureAllowed = false;
     const std::unique_ptr<MacHost> host = rig.makeHost();
-    QCOMPARE(host->status(), u"Your Mac, ready to go."_s);
+    QCOMPARE(host->status(), hostStatus::initial);
     QCOMPARE(host->peerName(), u"iPhone or iPad"_s);
     QCOMPARE(host->pairingCode(), QString());
     QCOMPARE(host->pairingServiceName(), std::nullopt);
@@ -252,16 +294,15 @@ void TestMacHost::reportsStartFailures_data()
     QTest::addColumn<QString>("status");
     enum Failure { noDisplay, listingFails, keyringUnreadable, codeUnsaved };
 
-    QTest::newRow("no display") << int(noDisplay)
-                                << u"No display is available. Keep your Mac awake with a display attached."_s;
+    QTest::newRow("no display") << int(noDisplay) << hostStatus::noDisplay;
     QTest::newRow("the display listing fails")
         << int(listingFails) << u"Couldn’t access your screen: The X server went away."_s;
     QTest::newRow("the keyring cannot be read")
         << int(keyringUnreadable)
-        << u"Couldn’t access your screen: "_s + StoreError{keychainStatus::notAvailable}.description();
+        << hostStatus::screenAccessFailed + StoreError{keychainStatus::notAvailable}.description();
     QTest::newRow("a new code cannot be saved")
         << int(codeUnsaved)
-        << u"Couldn’t access your screen: "_s + StoreError{keychainStatus::interactionNotAllowed}.description();
+        << hostStatus::screenAccessFailed + StoreError{keychainStatus::interactionNotAllowed}.description();
 }
 
 void TestMacHost::reportsStartFailures()
@@ -301,7 +342,7 @@ void TestMacHost::stopDuringTheDisplayQueryWins()
     rig.host->stopSharing();
     settle();
     QVERIFY(!rig.host->isStarting());
-    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
     QVERIFY(rig.listeners.isEmpty());
 }
 
@@ -360,7 +401,7 @@ void TestMacHost::greetsAReadyPhone()
     auto phone = rig.connectPhone();
     phone->deliverState(ConnectionState::Kind::ready);
     QVERIFY(rig.host->isConnected());
-    QCOMPARE(rig.host->status(), u"Starting the desktop stream…"_s);
+    QCOMPARE(rig.host->status(), hostStatus::startingStream);
 
     const QList<Packet> sent = sentPackets(*phone);
     QCOMPARE(sent.size(), 2);
@@ -374,7 +415,7 @@ void TestMacHost::greetsAReadyPhone()
 
     QCOMPARE(rig.capture()->startedDisplays, QList<QString>{rightMonitor.displayID});
     rig.capture()->completeStart();
-    QCOMPARE(rig.host->status(), u"Your desktop is being shared."_s);
+    QCOMPARE(rig.host->status(), hostStatus::streaming);
 }
 
 void TestMacHost::reportsCaptureFailures_data()
@@ -424,7 +465,7 @@ void TestMacHost::stopsACaptureThatStartsTooLate()
     phone->deliverState(ConnectionState::Kind::ready);
     const QPointer<FakeScreenCapture> capture = rig.capture();
     rig.receive(*phone, PacketKind::hello, "not json"); // the phone is sent away before the capture runs
-    const QString closeSentence = u"Incompatible Tarnwick version."_s + readyForAnother;
+    const QString closeSentence = sessionClose::incompatible + readyForAnother;
     QCOMPARE(rig.host->status(), closeSentence);
     capture->completeStart();
     QCOMPARE(rig.host->status(), closeSentence);
@@ -502,7 +543,7 @@ void TestMacHost::dropsAPhoneThatStopsAcknowledging()
     rig.clock.advance(100ms);
     rig.host->checkHealth();
     QVERIFY(!rig.host->isConnected());
-    QCOMPARE(rig.host->status(), u"The iPhone stopped responding. Connect again to resume."_s + readyForAnother);
+    QCOMPARE(rig.host->status(), sessionClose::stoppedResponding + readyForAnother);
 }
 
 void TestMacHost::handlesThePhonesHello_data()
@@ -536,7 +577,7 @@ void TestMacHost::handlesThePhonesHello()
     rig.receive(*phone, PacketKind::hello, payload);
     if (expectedName.isEmpty()) {
         QVERIFY(!rig.host->isConnected());
-        QCOMPARE(rig.host->status(), u"Incompatible Tarnwick version."_s + readyForAnother);
+        QCOMPARE(rig.host->status(), sessionClose::incompatible + readyForAnother);
         QCOMPARE(rig.host->peerName(), u"iPhone or iPad"_s);
     } else {
         QVERIFY(rig.host->isConnected());
@@ -589,7 +630,7 @@ void TestMacHost::stopSharingEndsTheSession()
     const QPointer<FakeScreenCapture> capture = rig.capture();
 
     rig.host->stopSharing();
-    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
     QVERIFY(!rig.host->isSharing() && !rig.host->isConnected());
     QCOMPARE(rig.host->pairingCode(), QString());
     QCOMPARE(rig.host->pairingServiceName(), std::nullopt);
@@ -601,7 +642,7 @@ void TestMacHost::stopSharingEndsTheSession()
 
     // Safe again when nothing is running.
     rig.host->stopSharing();
-    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
 }
 
 void TestMacHost::resetsPairing_data()
@@ -610,10 +651,9 @@ void TestMacHost::resetsPairing_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("expectedStatus");
 
-    QTest::newRow("stored code deleted") << std::optional<KeychainStatus>() << true
-                                         << u"Pairing reset. Start sharing and pair your devices again."_s;
+    QTest::newRow("stored code deleted") << std::optional<KeychainStatus>() << true << hostStatus::pairingReset;
     QTest::newRow("nothing stored counts as deleted")
-        << std::optional<KeychainStatus>() << false << u"Pairing reset. Start sharing and pair your devices again."_s;
+        << std::optional<KeychainStatus>() << false << hostStatus::pairingReset;
     QTest::newRow("deletion refused") << std::optional<KeychainStatus>(-25293) << true
                                       << u"Couldn’t access saved pairing: "_s;
 }
@@ -808,7 +848,7 @@ void TestMacHost::handlesTheLaunchOnce()
     QCOMPARE(rig.events.screenCaptureRequests + rig.events.postEventRequests, 0); // never prompts
     QCOMPARE(rig.listeners.size(), expectSharing ? 1 : 0);
     if (!expectSharing)
-        QCOMPARE(rig.host->status(), u"Enable device control, then Screen Recording to finish setup."_s);
+        QCOMPARE(rig.host->status(), hostStatus::finishSetup);
 }
 
 void TestMacHost::startsOnceScreenRecordingIsGranted()
@@ -866,7 +906,7 @@ void TestMacHost::stopsEverythingAtQuit()
     auto phone = rig.connectAndStream();
     QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
     QVERIFY(!rig.host->isSharing());
-    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
     QVERIFY(rig.listener().calls.contains(u"cancel"_s));
     QVERIFY(phone->calls.contains(u"cancel"_s));
 }

@@ -79,7 +79,7 @@ void TestMacHostSession::servesAWholeSession()
     QTRY_COMPARE_WITH_TIMEOUT(rig.host->peerName(), u"Ada’s iPhone"_s, networkTimeout);
 
     rig.capture()->completeStart();
-    QCOMPARE(rig.host->status(), u"Your desktop is being shared."_s);
+    QCOMPARE(rig.host->status(), hostStatus::streaming);
     rig.capture()->deliverFrame("first frame");
     QTRY_COMPARE_WITH_TIMEOUT(phone.frames.size(), 1, networkTimeout);
     // The acknowledgement clears the way for the next frame.
@@ -92,7 +92,7 @@ void TestMacHostSession::servesAWholeSession()
     QTRY_VERIFY_WITH_TIMEOUT(phone.statuses.last().receivedInputCount == 1, networkTimeout);
 
     rig.host->stopSharing();
-    QCOMPARE(rig.host->status(), u"Sharing is off."_s);
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
     QTRY_VERIFY_WITH_TIMEOUT(phone.ended.has_value(), networkTimeout);
     QVERIFY(phone.ended->has_value()); // the host ended it, not the phone
 }
@@ -109,7 +109,7 @@ void TestMacHostSession::refusesASecondPhone()
     QVERIFY(second.hellos.isEmpty());
     QVERIFY(rig.host->isConnected());
     QVERIFY(!first.ended);
-    QCOMPARE(rig.host->status(), u"Starting the desktop stream…"_s);
+    QCOMPARE(rig.host->status(), hostStatus::startingStream);
 }
 
 void TestMacHostSession::dropsAPhoneThatStopsAcknowledging()
@@ -124,8 +124,7 @@ void TestMacHostSession::dropsAPhoneThatStopsAcknowledging()
 
     rig.clock.advance(8100ms);
     rig.host->checkHealth();
-    QCOMPARE(rig.host->status(),
-             u"The iPhone stopped responding. Connect again to resume. Ready for another connection."_s);
+    QCOMPARE(rig.host->status(), sessionClose::stoppedResponding + hostStatus::readyForAnother);
     QTRY_VERIFY_WITH_TIMEOUT(phone.ended.has_value(), networkTimeout);
     QVERIFY(rig.host->isSharing()); // ready for the next phone
 }

@@ -1,3 +1,4 @@
+#include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/ui/SymbolItem.h"
 #include "Tarnwick/ui/WindowGeometry.h"
 #include "tests/ui/WindowRig.h"
@@ -149,7 +150,7 @@ void TestHostWindow::mainWindowFollowsTheHost_data()
 
     const QStringList connectedOnly{readyLine, receivingLine, blockedWarning, encrypted};
     QTest::newRow("not sharing, not starting")
-        << HostState::notSharing << QStringList{u"TARNWICK"_s, u"Your Mac, ready to go."_s}
+        << HostState::notSharing << QStringList{u"TARNWICK"_s, hostStatus::initial}
         << (connectedOnly + QStringList{enterCode, code, note, manualConnection}) << u"Start sharing"_s
         << u"dot.radiowaves.left.and.right"_s << true;
     QTest::newRow("starting") << HostState::starting << QStringList{} << (connectedOnly + QStringList{enterCode})
