@@ -140,7 +140,13 @@ void QtNetworkConnection::handleSocketError()
     if (m_phase == Phase::handshaking) {
         m_phase = Phase::ended;
         m_endError = networkError;
-        m_socket->abort();
+        // The TLS library writes its fatal alert only after this signal returns, so the socket
+        // goes from the main loop. Aborting rather than disconnecting lets go of a peer that never
+        // reads as well.
+        postToMainLoop([socket = QPointer<QSslSocket>(m_socket.get())] {
+            if (socket)
+                socket->abort();
+        });
         reportState({.kind = ConnectionState::Kind::failed, .error = networkError});
         return;
     }
