@@ -5,6 +5,13 @@
 #include <QPointer>
 #include <QSslPreSharedKeyAuthenticator>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -120,6 +127,36 @@ void QtNetworkConnection::cancel()
     if (m_receive)
         completeReceive({.error = cancelled});
     reportState({.kind = ConnectionState::Kind::cancelled});
+}
+
+qint64 QtNetworkConnection::queuedByteCount() const
+{
+    if (m_phase != Phase::ready || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
+
+bool QtNetworkConnection::hasPeerEnded() const
+{
+    if (m_phase == Phase::ended || m_streamEnded || m_endError || !m_socket)
+        return true;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor < 0)
+        return true;
+    pollfd polled{.fd = int(descriptor), .events = POLLRDHUP, .revents = 0};
+    return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool QtNetworkConnection::hasReceivedBytes() const
+{
+    if (m_receivedBytes || !m_socket || m_socket->socketDescriptor() < 0)
+        return m_receivedBytes;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    const bool known = ::getsockopt(int(m_socket->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                       length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received;
+    m_receivedBytes = known && info.tcpi_bytes_received > 0;
+    return m_receivedBytes;
 }
 
 void QtNetworkConnection::reportState(ConnectionState state)
