@@ -351,9 +351,9 @@ void TestRealConnection::queuedBytesUntilThePhoneReads()
     send();
     QVERIFY(connection.queuedByteCount() >= frame.size());
     QTest::qWait(200);
+    // The send may have completed meanwhile: Qt reports bytes written once they are encrypted.
     QVERIFY2(connection.queuedByteCount() > frame.size() / 4,
              QByteArray::number(connection.queuedByteCount()).constData());
-    QCOMPARE(completed, 0);
 
     // Once the phone reads, the queue drains.
     QObject::connect(&phone.socket, &QSslSocket::readyRead, &phone.socket,
