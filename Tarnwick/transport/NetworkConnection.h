@@ -55,6 +55,14 @@ public:
     // Completes with an error if the bytes could not be sent.
     virtual void send(QByteArray content, SendCompletion completion) = 0;
     virtual void cancel() = 0;
+
+    // What the system knows right now, asked without waiting and without any handler running.
+    // Bytes handed to send that the network has not yet taken; 0 once the connection has ended.
+    [[nodiscard]] virtual qint64 queuedByteCount() const = 0;
+    // The peer has closed its side, even if no read has reported it yet; true once ended.
+    [[nodiscard]] virtual bool hasPeerEnded() const = 0;
+    // The peer has sent at least one byte, which before the handshake is its first TLS record.
+    [[nodiscard]] virtual bool hasReceivedBytes() const = 0;
 };
 
 } // namespace tarnwick

@@ -53,6 +53,11 @@ public:
 
     [[nodiscard]] bool isClosed() const { return m_closed; }
 
+    // The connection's own answers (NetworkConnection), for the owner's pacing and admission rules.
+    [[nodiscard]] qint64 queuedByteCount() const { return m_connection->queuedByteCount(); }
+    [[nodiscard]] bool hasPeerEnded() const { return m_connection->hasPeerEnded(); }
+    [[nodiscard]] bool hasReceivedBytes() const { return m_connection->hasReceivedBytes(); }
+
 private:
     void handleState(const ConnectionState &state);
     void receiveNext();

@@ -5,6 +5,13 @@
 #include <QPointer>
 #include <QSslPreSharedKeyAuthenticator>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -122,6 +129,36 @@ void QtNetworkConnection::cancel()
     reportState({.kind = ConnectionState::Kind::cancelled});
 }
 
+qint64 QtNetworkConnection::queuedByteCount() const
+{
+    if (m_phase != Phase::ready || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
+
+bool QtNetworkConnection::hasPeerEnded() const
+{
+    if (m_phase == Phase::ended || m_streamEnded || m_endError || !m_socket)
+        return true;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor < 0)
+        return true;
+    pollfd polled{.fd = int(descriptor), .events = POLLRDHUP, .revents = 0};
+    return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool QtNetworkConnection::hasReceivedBytes() const
+{
+    if (m_receivedBytes || !m_socket || m_socket->socketDescriptor() < 0)
+        return m_receivedBytes;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    const bool known = ::getsockopt(int(m_socket->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                       length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received;
+    m_receivedBytes = known && info.tcpi_bytes_received > 0;
+    return m_receivedBytes;
+}
+
 void QtNetworkConnection::reportState(ConnectionState state)
 {
     postToMainLoop([self = QPointer(this), state = std::move(state)] {
@@ -140,7 +177,13 @@ void QtNetworkConnection::handleSocketError()
     if (m_phase == Phase::handshaking) {
         m_phase = Phase::ended;
         m_endError = networkError;
-        m_socket->abort();
+        // The TLS library writes its fatal alert only after this signal returns, so the socket
+        // goes from the main loop. Aborting rather than disconnecting lets go of a peer that never
+        // reads as well.
+        postToMainLoop([socket = QPointer<QSslSocket>(m_socket.get())] {
+            if (socket)
+                socket->abort();
+        });
         reportState({.kind = ConnectionState::Kind::failed, .error = networkError});
         return;
     }

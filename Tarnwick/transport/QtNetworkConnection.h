@@ -27,6 +27,13 @@ public:
     void send(QByteArray content, SendCompletion completion) override;
     void cancel() override;
 
+    // Qt's plain and encrypted write buffers; the kernel's send buffer counts as taken.
+    [[nodiscard]] qint64 queuedByteCount() const override;
+    // Asks the descriptor, so a close that Qt has not yet read counts.
+    [[nodiscard]] bool hasPeerEnded() const override;
+    // Asks the kernel's count of bytes received, which includes those Qt has already read.
+    [[nodiscard]] bool hasReceivedBytes() const override;
+
 private:
     enum class Phase { created, handshaking, ready, ended };
 
@@ -60,6 +67,7 @@ private:
     bool m_streamEnded = false;             // the peer closed after the handshake
     std::optional<NetworkError> m_endError; // why the stream ended, when it was not a clean close
     bool m_endDelivered = false;            // a read has reported the end
+    mutable bool m_receivedBytes = false;   // kept once seen: the descriptor goes with the socket
 };
 
 } // namespace tarnwick

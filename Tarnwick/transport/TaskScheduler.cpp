@@ -13,6 +13,8 @@ public:
     TimerTask(std::chrono::milliseconds delay, std::function<void()> task)
     {
         m_timer.setSingleShot(true);
+        // A coarse timer may fire 5 % early or late: a 12-s limit anywhere between 11.4 and 12.6 s.
+        m_timer.setTimerType(Qt::PreciseTimer);
         // The task runs from a posted call rather than inside the timer's signal, so it may
         // destroy whatever owns this timer.
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [cancelled = m_cancelled, task = std::move(task)] {

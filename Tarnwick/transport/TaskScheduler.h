@@ -30,7 +30,7 @@ public:
                                                                   std::function<void()> task) = 0;
 };
 
-// The real scheduler: a single-shot QTimer on the main loop per task.
+// The real scheduler: a precise single-shot QTimer on the main loop per task, so no task runs early.
 class MainLoopScheduler final : public TaskScheduler {
 public:
     [[nodiscard]] std::unique_ptr<ScheduledTask> schedule(std::chrono::milliseconds delay,

@@ -21,6 +21,10 @@ struct FakeConnectionProbe {
     NetworkConnection::StateHandler stateHandler;
     NetworkConnection::ReceiveCompletion pendingReceive;
     QList<NetworkConnection::SendCompletion> pendingSends;
+    // What the connection answers when asked; the test sets them as the network would change.
+    qint64 queuedByteCount = 0;
+    bool peerEnded = false;
+    bool receivedBytes = false;
 
     // Answers as the platform does: only an installed handler hears the state.
     void deliverState(ConnectionState::Kind kind, std::optional<NetworkError> error = std::nullopt) const;
@@ -42,6 +46,9 @@ public:
     void receive(qsizetype minimumLength, qsizetype maximumLength, ReceiveCompletion completion) override;
     void send(QByteArray content, SendCompletion completion) override;
     void cancel() override;
+    [[nodiscard]] qint64 queuedByteCount() const override { return m_probe->queuedByteCount; }
+    [[nodiscard]] bool hasPeerEnded() const override { return m_probe->peerEnded; }
+    [[nodiscard]] bool hasReceivedBytes() const override { return m_probe->receivedBytes; }
 
 private:
     void requireOpen(const char *call) const;

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void sends();
     void sendFailureInterrupts();
     void lateCompletionsAfterCloseDoNothing();
+    void reportsWhatTheConnectionKnows();
 };
 
 void TestPeerConnection::startInstallsHandlerThenStarts()
@@ -337,6 +338,23 @@ void TestPeerConnection::lateCompletionsAfterCloseDoNothing()
     QVERIFY(f.packets.isEmpty());
     QCOMPARE(f.closes, QStringList{u"Sharing stopped on the Mac."_s});
     QVERIFY(!f.probe->hasPendingReceive());
+}
+
+void TestPeerConnection::reportsWhatTheConnectionKnows()
+{
+    Fixture f;
+    f.startReady();
+    QCOMPARE(f.peer->queuedByteCount(), 0);
+    QVERIFY(!f.peer->hasPeerEnded());
+    QVERIFY(!f.peer->hasReceivedBytes());
+    f.probe->queuedByteCount = 70'000;
+    f.probe->peerEnded = true;
+    f.probe->receivedBytes = true;
+    QCOMPARE(f.peer->queuedByteCount(), 70'000);
+    QVERIFY(f.peer->hasPeerEnded());
+    QVERIFY(f.peer->hasReceivedBytes());
+    // Asking is not an action on the connection.
+    QCOMPARE(f.probe->calls, QStringList({u"setStateHandler"_s, u"start"_s, readRequest}));
 }
 
 QTEST_GUILESS_MAIN(TestPeerConnection)

@@ -6,6 +6,14 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 using namespace tarnwick;
 using namespace tarnwick::testing;
 using namespace std::chrono_literals;
@@ -36,6 +44,88 @@ struct Phone {
     }
 };
 
+// One connection straight from the backend, started, for tests that ask it what it knows.
+struct Backend {
+    QtNetworkListener listener{makeTLSParameters(code), QHostAddress::LocalHost};
+    std::unique_ptr<NetworkConnection> accepted;
+    QList<ConnectionState::Kind> states;
+
+    Backend()
+    {
+        listener.setNewConnectionHandler([this](std::unique_ptr<NetworkConnection> connection) {
+            accepted = std::move(connection);
+            accepted->setStateHandler([this](const ConnectionState &state) { states.append(state.kind); });
+            accepted->start();
+        });
+        listener.start();
+    }
+
+    [[nodiscard]] quint16 port() const { return listener.port(); }
+    [[nodiscard]] bool waitListening() const
+    {
+        return QTest::qWaitFor([this] { return port() != 0; }, timeoutMs);
+    }
+    [[nodiscard]] bool waitReady()
+    {
+        return QTest::qWaitFor([this] { return states.contains(ConnectionState::Kind::ready); }, timeoutMs);
+    }
+};
+
+// A TCP peer on a bare descriptor, without Qt: it reads only when the test says so.
+class RawPeer {
+public:
+    explicit RawPeer(quint16 port) : m_descriptor(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+    RawPeer(const RawPeer &) = delete;
+    RawPeer &operator=(const RawPeer &) = delete;
+    ~RawPeer() { ::close(m_descriptor); }
+
+    [[nodiscard]] bool isConnected() const { return m_connected; }
+    [[nodiscard]] bool write(const QByteArray &bytes) const
+    {
+        return ::send(m_descriptor, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Asks the kernel, so nothing is read.
+    [[nodiscard]] bool hasHostClosed() const
+    {
+        pollfd polled{.fd = m_descriptor, .events = POLLRDHUP, .revents = 0};
+        return ::poll(&polled, 1, 0) == 1 && (polled.revents & POLLRDHUP) != 0;
+    }
+    // Everything the host sent before it closed.
+    [[nodiscard]] QByteArray readToEnd() const
+    {
+        QByteArray bytes;
+        char chunk[4096];
+        ssize_t length = 0;
+        while ((length = ::recv(m_descriptor, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+            bytes.append(chunk, length);
+        return bytes;
+    }
+
+private:
+    int m_descriptor;
+    bool m_connected = false;
+};
+
+// Waits without running the event loop, so the host's Qt side learns nothing meanwhile.
+template <typename Condition>
+bool waitWithoutEvents(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 } // namespace
 
 QT_BEGIN_NAMESPACE
@@ -59,6 +149,11 @@ private Q_SLOTS:
     void sendToPeerThatWentAway();
     void backendReportsEndThenRefusesSends();
     void silentPeerTimesOut();
+    void failedHandshakeAlertsAPeerThatNeverReads();
+    void queuedBytesUntilThePhoneReads();
+    void peerEndSeenBeforeAnyRead_data();
+    void peerEndSeenBeforeAnyRead();
+    void firstByteCountsAsReceived();
     void listenerStatesAndUnclaimedConnections();
     void listenerMayBeDestroyedByItsHandler();
 };
@@ -212,6 +307,123 @@ void TestRealConnection::silentPeerTimesOut()
     QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::handshakeTimedOut.toString()},
                               timeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, timeoutMs);
+}
+
+void TestRealConnection::failedHandshakeAlertsAPeerThatNeverReads()
+{
+    LoopbackHost host(code);
+    QVERIFY(host.start());
+    RawPeer peer(host.port());
+    QVERIFY(peer.isConnected());
+    // A handshake record holding a client hello with an empty body.
+    QVERIFY(peer.write(QByteArray::fromHex("160303000401000000")));
+    QTRY_COMPARE_WITH_TIMEOUT(host.peers.size(), std::size_t(1), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::connectionFailed.toString()},
+                              timeoutMs);
+    // The host lets go although the peer has read nothing, and what it left behind is an alert
+    // record (content type 21), not a bare close.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.hasHostClosed(), timeoutMs);
+    const QByteArray answer = peer.readToEnd();
+    QVERIFY2(answer.startsWith("\x15\x03"), answer.toHex().constData());
+}
+
+void TestRealConnection::queuedBytesUntilThePhoneReads()
+{
+    Backend backend;
+    QVERIFY(backend.waitListening());
+    Phone phone(backend.port());
+    QVERIFY(phone.waitEncrypted());
+    QVERIFY(backend.waitReady());
+    NetworkConnection &connection = *backend.accepted;
+    QCOMPARE(connection.queuedByteCount(), 0);
+
+    // The phone stops reading, so what the kernel cannot take stays queued on the host.
+    QObject::disconnect(&phone.socket, &QSslSocket::readyRead, nullptr, nullptr);
+    phone.socket.setReadBufferSize(1);
+    const QByteArray frame(qsizetype(16) * 1024 * 1024, 'q');
+    int completed = 0;
+    const auto send = [&] {
+        connection.send(frame, [&](const std::optional<NetworkError> &error) {
+            QVERIFY(!error);
+            ++completed;
+        });
+    };
+    send();
+    QVERIFY(connection.queuedByteCount() >= frame.size());
+    QTest::qWait(200);
+    // The send may have completed meanwhile: Qt reports bytes written once they are encrypted.
+    QVERIFY2(connection.queuedByteCount() > frame.size() / 4,
+             QByteArray::number(connection.queuedByteCount()).constData());
+
+    // Once the phone reads, the queue drains.
+    QObject::connect(&phone.socket, &QSslSocket::readyRead, &phone.socket,
+                     [&phone] { phone.received += phone.socket.readAll(); });
+    phone.socket.setReadBufferSize(0);
+    phone.received += phone.socket.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(phone.received.size(), frame.size(), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.queuedByteCount(), 0, timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(completed, 1, timeoutMs);
+
+    // Stalled again, then cancelled: nothing counts as queued on a connection that has ended.
+    QObject::disconnect(&phone.socket, &QSslSocket::readyRead, nullptr, nullptr);
+    phone.socket.setReadBufferSize(1);
+    send();
+    QTest::qWait(50);
+    QVERIFY(connection.queuedByteCount() > 0);
+    connection.cancel();
+    QCOMPARE(connection.queuedByteCount(), 0);
+}
+
+void TestRealConnection::peerEndSeenBeforeAnyRead_data()
+{
+    QTest::addColumn<bool>("closeWholeSocket");
+    QTest::newRow("phone shuts its sending side") << false;
+    QTest::newRow("phone closes its socket") << true;
+}
+
+void TestRealConnection::peerEndSeenBeforeAnyRead()
+{
+    QFETCH(bool, closeWholeSocket);
+
+    Backend backend;
+    QVERIFY(backend.waitListening());
+    Phone phone(backend.port());
+    QVERIFY(phone.waitEncrypted());
+    QVERIFY(backend.waitReady());
+    NetworkConnection &connection = *backend.accepted;
+    std::optional<ReceivedContent> received;
+    connection.receive(1, 65536, [&](ReceivedContent content) { received = std::move(content); });
+    QTest::qWait(20);
+    QVERIFY(!connection.hasPeerEnded());
+
+    if (closeWholeSocket)
+        phone.socket.abort();
+    else
+        QCOMPARE(::shutdown(int(phone.socket.socketDescriptor()), SHUT_WR), 0);
+    // No event runs, so neither Qt nor the pending read can have heard of it yet.
+    QVERIFY(waitWithoutEvents([&] { return connection.hasPeerEnded(); }));
+    QVERIFY(!received);
+    QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), timeoutMs);
+    QVERIFY(received->isComplete || received->error);
+    QVERIFY(connection.hasPeerEnded());
+}
+
+void TestRealConnection::firstByteCountsAsReceived()
+{
+    Backend backend;
+    QVERIFY(backend.waitListening());
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, backend.port());
+    QTRY_VERIFY_WITH_TIMEOUT(backend.accepted != nullptr, timeoutMs);
+    NetworkConnection &connection = *backend.accepted;
+    QTest::qWait(50);
+    QVERIFY(!connection.hasReceivedBytes());
+
+    // Half a record header: the TLS layer takes it in and has nothing to answer yet.
+    peer.write("\x16");
+    QTRY_VERIFY_WITH_TIMEOUT(connection.hasReceivedBytes(), timeoutMs);
+    connection.cancel();
+    QVERIFY(connection.hasReceivedBytes());
 }
 
 void TestRealConnection::listenerStatesAndUnclaimedConnections()

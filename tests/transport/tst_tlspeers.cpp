@@ -62,6 +62,8 @@ void TestTLSPeers::peers_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<std::function<QStringList(quint16)>>("arguments");
     QTest::addColumn<bool>("expectConnected");
+    // The TLS alert a refused peer must have received, 0 for a peer that gets in.
+    QTest::addColumn<int>("expectedAlert");
 
     const QString id = u"Sqocvonhi-c7"_s;
     const QString key = keyHex(code);
@@ -71,36 +73,36 @@ void TestTLSPeers::peers_data()
 
     QTest::newRow("openssl, right code") << u"openssl"_s << Arguments([=](quint16 port) {
         return openssl(port, tls12 + opensslKey(id, key));
-    }) << true;
+    }) << true << 0;
     QTest::newRow("gnutls, right code") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
         return gnutls(port, id, key, gnutlsPriority);
-    }) << true;
+    }) << true << 0;
     QTest::newRow("openssl, wrong code") << u"openssl"_s << Arguments([=](quint16 port) {
         return openssl(port, tls12 + opensslKey(id, wrongKey));
-    }) << false;
+    }) << false << 20;
     QTest::newRow("gnutls, wrong code") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
         return gnutls(port, id, wrongKey, gnutlsPriority);
-    }) << false;
+    }) << false << 20;
     // The right key under another name: only the identity check can refuse it.
-    QTest::newRow("openssl, wrong identity")
-        << u"openssl"_s
-        << Arguments([=](quint16 port) { return openssl(port, tls12 + opensslKey(u"Sqocvonhi-c8"_s, key)); }) << false;
-    QTest::newRow("gnutls, wrong identity")
-        << u"gnutls-cli"_s
-        << Arguments([=](quint16 port) { return gnutls(port, u"sqocvonhi-c7"_s, key, gnutlsPriority); }) << false;
+    QTest::newRow("openssl, wrong identity") << u"openssl"_s << Arguments([=](quint16 port) {
+        return openssl(port, tls12 + opensslKey(u"Sqocvonhi-c8"_s, key));
+    }) << false << 115;
+    QTest::newRow("gnutls, wrong identity") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
+        return gnutls(port, u"sqocvonhi-c7"_s, key, gnutlsPriority);
+    }) << false << 115;
     QTest::newRow("openssl, TLS 1.3 only") << u"openssl"_s << Arguments([=](quint16 port) {
         return openssl(port, QStringList{u"-tls1_3"_s} + opensslKey(id, key));
-    }) << false;
+    }) << false << 70;
     QTest::newRow("gnutls, TLS 1.3 only") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
         return gnutls(port, id, key, u"NONE:+VERS-TLS1.3:+PSK:+AES-128-GCM:+AEAD:+SIGN-ALL:+GROUP-ALL"_s);
-    }) << false;
+    }) << false << 70;
     QTest::newRow("openssl, without suite 0x00A8") << u"openssl"_s << Arguments([=](quint16 port) {
         return openssl(port, QStringList{u"-tls1_2"_s, u"-cipher"_s, u"PSK-AES256-GCM-SHA384:PSK-AES128-CBC-SHA"_s} +
                                  opensslKey(id, key));
-    }) << false;
+    }) << false << 40;
     QTest::newRow("gnutls, without suite 0x00A8") << u"gnutls-cli"_s << Arguments([=](quint16 port) {
         return gnutls(port, id, key, u"NONE:+VERS-TLS1.2:+PSK:+AES-256-GCM:+AES-128-CBC:+AEAD:+SHA1:+SIGN-ALL"_s);
-    }) << false;
+    }) << false << 40;
 }
 
 void TestTLSPeers::peers()
@@ -108,6 +110,7 @@ void TestTLSPeers::peers()
     QFETCH(QString, program);
     QFETCH(std::function<QStringList(quint16)>, arguments);
     QFETCH(bool, expectConnected);
+    QFETCH(int, expectedAlert);
 
     LoopbackHost host(code);
     QVERIFY(host.start());
@@ -130,6 +133,11 @@ void TestTLSPeers::peers()
     QVERIFY2(peer.waitForExit(peerTimeoutMs), "the peer kept running after a failed handshake");
     QVERIFY2(peer.exitCode() != 0, peer.output().constData());
     QVERIFY(!peer.output().contains(probe));
+    // The refusal is the TLS library's own alert, not a bare close of the socket.
+    const QByteArray said = peer.output() + peer.errors();
+    const QByteArray alert = program == u"openssl"_s ? "SSL alert number " + QByteArray::number(expectedAlert)
+                                                     : "Received alert [" + QByteArray::number(expectedAlert) + ']';
+    QVERIFY2(said.contains(alert), said.constData());
     QTRY_COMPARE_WITH_TIMEOUT(host.peers.size(), std::size_t(1), peerTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(host.peers.front()->closes, QStringList{closeMessage::connectionFailed.toString()},
                               peerTimeoutMs);
