@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <utility>
+
 namespace tarnwick {
 
 HostSession::HostSession(std::unique_ptr<PeerConnection> peer, CaptureDisplay display, Services services,
@@ -70,12 +73,26 @@ void HostSession::handleFrame(const QByteArray &jpeg)
 
 void HostSession::sendKeptFrame()
 {
-    // One frame in flight: the phone's acknowledgements set the pace.
-    if (!m_keptFrame || m_frameSentAt)
+    // One frame in flight: the phone's acknowledgements set the pace, and the send queue holds
+    // at most about one frame, whatever the phone acknowledges.
+    if (!m_keptFrame || m_frameSentAt || sendQueueIsFull())
         return;
     m_frameSentAt = m_services.clock.now();
     const QByteArray jpeg = *std::exchange(m_keptFrame, std::nullopt);
+    m_lastFrameLength = jpeg.size();
     m_peer->send(PacketKind::frame, jpeg);
+}
+
+bool HostSession::sendQueueIsFull()
+{
+    const qsizetype frameLength = std::max(m_lastFrameLength, m_keptFrame ? m_keptFrame->size() : 0);
+    if (m_peer->queuedByteCount() <= frameLength) {
+        m_sendQueueFullSince.reset();
+        return false;
+    }
+    if (!m_sendQueueFullSince)
+        m_sendQueueFullSince = m_services.clock.now();
+    return true;
 }
 
 void HostSession::handlePacket(PacketKind kind, const QByteArray &payload)
@@ -136,8 +153,14 @@ void HostSession::postQueuedInput()
 
 void HostSession::checkHealth()
 {
-    if (m_frameSentAt && m_services.clock.now() - *m_frameSentAt > acknowledgementTimeout)
+    const Clock::TimePoint now = m_services.clock.now();
+    const bool queueFull = sendQueueIsFull();
+    if ((m_frameSentAt && now - *m_frameSentAt > acknowledgementTimeout) ||
+        (queueFull && now - *m_sendQueueFullSince > acknowledgementTimeout)) {
         close(sessionClose::stoppedResponding);
+        return;
+    }
+    sendKeptFrame();
 }
 
 void HostSession::close(const QString &message)

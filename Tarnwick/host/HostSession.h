@@ -24,7 +24,8 @@ namespace tarnwick {
 // publishes; the host owns it and lets it go when it ends.
 class HostSession final : public QObject {
 public:
-    // A frame unacknowledged for longer than this ends the session.
+    // A frame unacknowledged for longer than this ends the session, and so does a send queue that
+    // has held more than a frame's bytes for as long: a phone that acknowledges but does not read.
     static constexpr std::chrono::milliseconds acknowledgementTimeout{8000};
     static constexpr qsizetype longestPeerName = 80;
     // Input waits here while it is posted, so that acknowledgements are acted on as they are read;
@@ -57,14 +58,19 @@ public:
     void greet(const DesktopHello &hello);
     void sendControlStatus(const HostControlStatus &status);
     void startCapture();
-    // Run every second: drops a phone that has stopped acknowledging.
+    // Run every second: drops a phone that has stopped acknowledging or reading, and sends a kept
+    // frame that waited for the send queue.
     void checkHealth();
+    // The phone has closed its side, though the session may not have read that yet.
+    [[nodiscard]] bool hasPeerEnded() const { return m_peer->hasPeerEnded(); }
     // Ends the session with the owner's sentence; onEnded follows during this call.
     void close(const QString &message);
 
 private:
     void handleFrame(const QByteArray &jpeg);
     void sendKeptFrame();
+    // More than one frame's bytes still wait to leave; notes since when.
+    bool sendQueueIsFull();
     void handlePacket(PacketKind kind, const QByteArray &payload);
     void handleHello(const QByteArray &payload);
     void queueInput(const QByteArray &payload);
@@ -81,6 +87,8 @@ private:
     // The newest frame captured while another was in flight; it goes out with the acknowledgement,
     // so the phone never keeps a picture older than the screen.
     std::optional<QByteArray> m_keptFrame;
+    qsizetype m_lastFrameLength = 0;
+    std::optional<Clock::TimePoint> m_sendQueueFullSince;
     QList<QByteArray> m_queuedInput;
     bool m_inputTurnPosted = false;
     bool m_closed = false;

@@ -35,8 +35,10 @@ MacHost::MacHost(HostServices services, QObject *parent)
       m_sharing(new SharingListener(
           {m_services.screenCapture, m_services.events, m_services.secureStore, m_services.makeListener}, m_hostID,
           [this] { return hostDisplayName(); }, this)),
-      m_status(hostStatus::initial), m_peerName(defaultPeerName)
+      m_status(hostStatus::initial), m_peerName(defaultPeerName), m_handshakes(m_services.scheduler)
 {
+    m_handshakes.onAuthenticated = [this](std::unique_ptr<PeerConnection> peer) { beginSession(std::move(peer)); };
+    m_handshakes.onFailed = [this](const QString &message) { handleHandshakeFailed(message); };
     connect(m_permissions, &PermissionMonitor::screenPermissionChanged, this, &MacHost::screenPermissionChanged);
     connect(m_permissions, &PermissionMonitor::inputPermissionChanged, this, &MacHost::inputPermissionChanged);
     connect(m_permissions, &PermissionMonitor::refreshed, this, &MacHost::handlePermissionsRefreshed);
@@ -165,20 +167,21 @@ void MacHost::handleListenerFailed(const QString &description)
 
 void MacHost::acceptConnection(std::unique_ptr<NetworkConnection> connection)
 {
-    // One phone at a time, also while the first is still in its handshake.
-    if (m_handshake || m_session) {
+    // A phone that has just left holds no place, though its session has not read the end yet:
+    // it may well be the same phone, back already.
+    if (m_session && m_session->hasPeerEnded())
+        m_session->close(closeMessage::peerDisconnected.toString());
+    // Only a phone that knows the code keeps others out; until one does, handshakes compete.
+    if (m_session) {
         connection->cancel();
         return;
     }
-    m_handshake = std::make_unique<PeerConnection>(std::move(connection), m_services.scheduler);
-    m_handshake->onReady = [this] { beginSession(std::move(m_handshake)); };
-    m_handshake->onClose = [this](const QString &message) { handleHandshakeEnded(message); };
-    m_handshake->start();
+    m_handshakes.admit(std::move(connection));
 }
 
-void MacHost::handleHandshakeEnded(const QString &message)
+void MacHost::handleHandshakeFailed(const QString &message)
 {
-    m_handshake.reset();
+    // Only heard while no phone is in: the winner's handshake closes every other one silently.
     setStatus(m_isSharing ? message + hostStatus::readyForAnother : message);
 }
 
@@ -232,8 +235,7 @@ void MacHost::stopSharing()
     if (wasListening)
         Q_EMIT listenerPortChanged();
     // The close comes back through the session's end at once, which lets go of it.
-    if (m_handshake)
-        m_handshake->close(sessionClose::sharingStopped);
+    m_handshakes.closeAll();
     if (m_session)
         m_session->close(sessionClose::sharingStopped);
     m_healthTimer.reset();

@@ -16,6 +16,7 @@
 #include "Tarnwick/startup/LoginItemManaging.h"
 #include "Tarnwick/startup/PreferenceStore.h"
 #include "Tarnwick/transport/PeerConnection.h"
+#include "Tarnwick/transport/PendingHandshakes.h"
 #include "Tarnwick/transport/TaskScheduler.h"
 
 #include <QObject>
@@ -170,7 +171,7 @@ private:
     void handleListenerFailed(const QString &description);
 
     void acceptConnection(std::unique_ptr<NetworkConnection> connection);
-    void handleHandshakeEnded(const QString &message);
+    void handleHandshakeFailed(const QString &message);
     void beginSession(std::unique_ptr<PeerConnection> peer);
     void handleInput();
     void handleSessionEnded(const QString &message);
@@ -195,7 +196,7 @@ private:
     QString m_status;
     qint64 m_receivedInputCount = 0;
     QString m_peerName;
-    std::unique_ptr<PeerConnection> m_handshake;
+    PendingHandshakes m_handshakes;
     std::unique_ptr<HostSession> m_session;
     std::unique_ptr<QTimer> m_healthTimer;
     std::unique_ptr<HostWindowControlling> m_windowController;

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void stopsWhenTheListenerFails();
     void ignoresStaleListenerCallbacks();
     void servesOnePhoneAtATime();
+    void aFailedHandshakeSpeaksOnlyWhileNoPhoneIsIn();
+    void aPhoneBackAtOnceIsNotRefused();
     void greetsAReadyPhone();
     void reportsCaptureFailures_data();
     void reportsCaptureFailures();
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void pacesFramesByAcknowledgement();
     void actsOnAcknowledgementsAheadOfQueuedInput();
     void dropsAPhoneThatStopsAcknowledging();
+    void dropsAPhoneThatStopsReading();
     void handlesThePhonesHello_data();
     void handlesThePhonesHello();
     void countsAndInjectsInput();
@@ -380,18 +383,58 @@ void TestMacHost::servesOnePhoneAtATime()
 {
     Rig rig;
     rig.advertise();
-    auto first = rig.connectPhone();
-    QVERIFY(first->calls.contains(u"start"_s));
+    // A stranger's silent connection does not hold the place: handshakes compete.
+    auto stranger = rig.connectPhone();
+    auto phone = rig.connectPhone();
+    QVERIFY(stranger->calls.contains(u"start"_s));
+    QVERIFY(phone->calls.contains(u"start"_s));
 
     QSignalSpy status(rig.host.get(), &MacHost::statusChanged);
-    auto duringHandshake = rig.connectPhone();
-    QCOMPARE(duringHandshake->calls, (QStringList{u"cancel"_s, u"destroyed"_s}));
-    first->deliverState(ConnectionState::Kind::ready);
+    phone->deliverState(ConnectionState::Kind::ready);
+    QVERIFY(rig.host->isConnected());
+    QVERIFY(stranger->calls.contains(u"cancel"_s)); // the loser is let go without a word
+
+    // Once a phone is in, every further connection is refused before its handshake.
     auto whileConnected = rig.connectPhone();
     QCOMPARE(whileConnected->calls, (QStringList{u"cancel"_s, u"destroyed"_s}));
-    QVERIFY(rig.host->isConnected());
-    QVERIFY(!first->calls.contains(u"cancel"_s));
+    QVERIFY(!phone->calls.contains(u"cancel"_s));
     QCOMPARE(status.count(), 1); // only "Starting the desktop stream…"
+}
+
+void TestMacHost::aFailedHandshakeSpeaksOnlyWhileNoPhoneIsIn()
+{
+    Rig rig;
+    rig.advertise();
+    auto wrongCode = rig.connectPhone();
+    wrongCode->deliverState(ConnectionState::Kind::failed, NetworkError{u"Handshake failed"_s});
+    QCOMPARE(rig.host->status(), closeMessage::connectionFailed.toString() + hostStatus::readyForAnother);
+
+    auto stranger = rig.connectPhone();
+    auto phone = rig.connectPhone();
+    phone->deliverState(ConnectionState::Kind::ready);
+    rig.capture()->completeStart();
+    QCOMPARE(rig.host->status(), hostStatus::streaming);
+    stranger->deliverState(ConnectionState::Kind::failed); // closed already: heard by nobody
+    rig.scheduler.advance(handshakeTimeout);
+    QCOMPARE(rig.host->status(), hostStatus::streaming);
+    QVERIFY(rig.host->isConnected());
+}
+
+void TestMacHost::aPhoneBackAtOnceIsNotRefused()
+{
+    Rig rig;
+    rig.advertise();
+    auto before = rig.connectAndStream();
+    // The phone has gone and come back before its old connection's end has been read.
+    before->peerEnded = true;
+    auto after = rig.connectPhone();
+    QVERIFY(after->calls.contains(u"start"_s));
+    QVERIFY(before->calls.contains(u"cancel"_s));
+    QVERIFY(!rig.host->isConnected());
+    QCOMPARE(rig.host->status(), closeMessage::peerDisconnected.toString() + hostStatus::readyForAnother);
+
+    after->deliverState(ConnectionState::Kind::ready);
+    QVERIFY(rig.host->isConnected());
 }
 
 void TestMacHost::greetsAReadyPhone()
@@ -544,6 +587,44 @@ void TestMacHost::dropsAPhoneThatStopsAcknowledging()
     rig.host->checkHealth();
     QVERIFY(!rig.host->isConnected());
     QCOMPARE(rig.host->status(), sessionClose::stoppedResponding + readyForAnother);
+}
+
+void TestMacHost::dropsAPhoneThatStopsReading()
+{
+    Rig rig;
+    rig.advertise();
+    auto phone = rig.connectAndStream();
+    const auto framesSent = [&] { return sentOfKind(*phone, PacketKind::frame).size(); };
+
+    // The phone acknowledges, but the first frame still waits to leave, and more besides.
+    rig.capture()->deliverFrame("frame 1");
+    phone->queuedByteCount = 7 + 100;
+    rig.receive(*phone, PacketKind::frameAcknowledgement, {});
+    rig.capture()->deliverFrame("frame 2");
+    QCOMPARE(framesSent(), 1);
+
+    // A queue that drains lets the kept frame go with the next tick.
+    rig.clock.advance(5s);
+    rig.host->checkHealth();
+    QCOMPARE(framesSent(), 1);
+    phone->queuedByteCount = 0;
+    rig.host->checkHealth();
+    QCOMPARE(sentOfKind(*phone, PacketKind::frame).last(), (Packet{PacketKind::frame, "frame 2"}));
+
+    // One that stays full for more than 8 seconds ends the session.
+    rig.receive(*phone, PacketKind::frameAcknowledgement, {});
+    phone->queuedByteCount = 1'000'000;
+    rig.capture()->deliverFrame("frame 3");
+    for (int tick = 0; tick < 8; ++tick) {
+        rig.clock.advance(1s);
+        rig.host->checkHealth();
+    }
+    QVERIFY(rig.host->isConnected());
+    QCOMPARE(framesSent(), 2);
+    rig.clock.advance(100ms);
+    rig.host->checkHealth();
+    QVERIFY(!rig.host->isConnected());
+    QCOMPARE(rig.host->status(), sessionClose::stoppedResponding + hostStatus::readyForAnother);
 }
 
 void TestMacHost::handlesThePhonesHello_data()
