@@ -216,6 +216,7 @@ QStringList describe(InputRecorder &recorder)
 
 class TestDesktopSession : public QObject {
     Q_OBJECT
+    QTemporaryDir m_frames;
 
 private Q_SLOTS:
     void initTestCase();
@@ -225,9 +226,6 @@ private Q_SLOTS:
     void inputReachesDesktopApplications();
     void stoppingSharingEndsTheSession();
     void aMonitorThatGoesAwayEndsTheSession();
-
-private:
-    QTemporaryDir m_frames;
 };
 
 void TestDesktopSession::initTestCase()

@@ -27,14 +27,14 @@ const QString readySentence = hostStatus::ready;
 const QString readyForAnother = hostStatus::readyForAnother;
 
 // Runs what the host posted to the main loop, and what that posted in turn.
-void settle()
+inline void settle()
 {
     for (int round = 0; round < 5; ++round)
         QCoreApplication::processEvents();
 }
 
 // The packets a fake connection was asked to send, in order.
-QList<Packet> sentPackets(const FakeConnectionProbe &probe)
+inline QList<Packet> sentPackets(const FakeConnectionProbe &probe)
 {
     PacketBuffer buffer;
     QList<Packet> packets;
@@ -45,7 +45,7 @@ QList<Packet> sentPackets(const FakeConnectionProbe &probe)
     return packets;
 }
 
-QList<Packet> sentOfKind(const FakeConnectionProbe &probe, PacketKind kind)
+inline QList<Packet> sentOfKind(const FakeConnectionProbe &probe, PacketKind kind)
 {
     QList<Packet> packets;
     for (const Packet &packet : sentPackets(probe)) {
