@@ -7,12 +7,27 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace tarnwick::bench {
 
 DesktopPainter::DesktopPainter(const X11Connection &connection, QSize size) : m_connection(connection), m_size(size)
 {
     m_gc = xcb_generate_id(connection.get());
     xcb_create_gc(connection.get(), m_gc, connection.root(), 0, nullptr);
+}
+
+Result<QSize, QString> DesktopPainter::wholeScreen(const X11Connection &connection)
+{
+    const Result<QList<CaptureDisplay>, QString> monitors = connection.monitors();
+    if (!monitors) {
+        return monitors.failure();
+    }
+    const QSize screen(connection.screen().width_in_pixels, connection.screen().height_in_pixels);
+    if (monitors.value().size() != 1 || monitors.value().first().frame != QRect(QPoint(0, 0), screen)) {
+        return u"the X display needs one monitor that covers its screen (scripts/with-xvfb --screen WxH)"_s;
+    }
+    return screen;
 }
 
 void DesktopPainter::paintDesktop()

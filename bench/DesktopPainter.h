@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Tarnwick/common/Result.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 
 #include <QSize>
+#include <QString>
 
 namespace tarnwick::bench {
 
@@ -12,6 +14,10 @@ class DesktopPainter {
 public:
     // The screen from (0, 0) to size; the connection must outlive the painter.
     DesktopPainter(const X11Connection &connection, QSize size);
+
+    // The screen's size, when its primary monitor covers all of it as the painter needs: what
+    // it paints is then all the host shares.
+    [[nodiscard]] static Result<QSize, QString> wholeScreen(const X11Connection &connection);
 
     // Both return once the X server has drawn what they asked for.
     void paintDesktop();

@@ -2,6 +2,9 @@
 
 #include "bench/ChildProcess.h"
 
+#include "Tarnwick/pairing/PairingStore.h"
+#include "Tarnwick/platform/linux/SecretServiceStore.h"
+
 #include <QThread>
 
 #include <utility>
@@ -9,6 +12,16 @@
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::bench {
+
+std::optional<QString> storePairingCode(const QString &code)
+{
+    SecretServiceStore store;
+    if (const std::optional<PairingSaveFailure> failure =
+            PairingStore::save(store, code, QString(PairingStore::hostCodeAccount))) {
+        return u"the pairing code could not be stored for tarnwick: %1"_s.arg(describe(*failure));
+    }
+    return std::nullopt;
+}
 
 HostProcess::HostProcess(QString program) : m_program(std::move(program))
 {
@@ -19,7 +32,7 @@ HostProcess::HostProcess(QString program) : m_program(std::move(program))
 
 HostProcess::~HostProcess()
 {
-    stop();
+    stopChild(m_process);
 }
 
 Result<quint16, QString> HostProcess::start(std::chrono::milliseconds timeout)
@@ -43,9 +56,21 @@ Result<quint16, QString> HostProcess::start(std::chrono::milliseconds timeout)
         std::chrono::duration<double>(timeout).count());
 }
 
-void HostProcess::stop()
+std::optional<QString> HostProcess::stop()
 {
+    if (m_process.state() == QProcess::NotRunning) {
+        return u"tarnwick had already ended"_s;
+    }
     stopChild(m_process);
+    // It quits on TERM by itself: a signal ended it only if it aborted, or if it was killed once the
+    // grace period ran out.
+    if (m_process.exitStatus() == QProcess::CrashExit) {
+        return u"tarnwick was ended by a signal after TERM: it aborted or did not quit in time (its messages are above)"_s;
+    }
+    if (m_process.exitCode() != 0) {
+        return u"tarnwick exited with status %1 after TERM (its messages are above)"_s.arg(m_process.exitCode());
+    }
+    return std::nullopt;
 }
 
 // The one host on the bench's own Avahi daemon, as avahi-browse resolves it:

@@ -6,9 +6,14 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <sys/types.h>
 
 namespace tarnwick::bench {
+
+// Stores the pairing code through the Secret Service, where tarnwick finds it at its start; why
+// not, if that failed.
+[[nodiscard]] std::optional<QString> storePairingCode(const QString &code);
 
 // The real tarnwick program as a child of the bench, on the desktop and the buses the bench runs
 // on. Its messages go to the bench's standard error; it is stopped by its PID at the latest when
@@ -23,7 +28,8 @@ public:
     // Starts it and waits until it advertises its service through Avahi: the port, or why not.
     [[nodiscard]] Result<quint16, QString> start(std::chrono::milliseconds timeout);
     [[nodiscard]] pid_t pid() const { return pid_t(m_process.processId()); }
-    void stop();
+    // Asks it to quit, as the desktop does at logout; how it failed to end cleanly, if it did.
+    std::optional<QString> stop();
 
 private:
     [[nodiscard]] static std::optional<quint16> advertisedPort();

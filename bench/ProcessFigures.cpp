@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <climits>
 #include <ctime>
 #include <unistd.h>
 
@@ -74,6 +76,36 @@ std::optional<ResidentMemory> residentMemory(pid_t pid)
         }
     }
     return memory;
+}
+
+std::optional<QList<QByteArray>> openFileDescriptors(pid_t pid)
+{
+    const QString descriptors = u"/proc/%1/fd"_s.arg(pid);
+    const QDir directory(descriptors);
+    if (!directory.exists()) {
+        return std::nullopt;
+    }
+    QList<QByteArray> targets;
+    // System: the links name sockets, pipes and the like, no file that could be found.
+    for (const QString &name : directory.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        std::array<char, PATH_MAX> target{};
+        const QByteArray path = (descriptors + u'/' + name).toLocal8Bit();
+        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+        // A descriptor closed since the listing has no link any more.
+        if (length >= 0) {
+            targets.append(QByteArray(target.data(), qsizetype(length)));
+        }
+    }
+    return targets;
+}
+
+std::optional<int> threadCount(pid_t pid)
+{
+    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
+    if (!tasks.exists()) {
+        return std::nullopt;
+    }
+    return int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 } // namespace tarnwick::bench

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 #include <optional>
 #include <sys/types.h>
@@ -21,5 +23,11 @@ struct ResidentMemory {
 };
 
 [[nodiscard]] std::optional<ResidentMemory> residentMemory(pid_t pid);
+
+// What each of its open file descriptors refers to, as its link in /proc reads: a path, or
+// "socket:[INODE]", "pipe:[INODE]", "anon_inode:[eventfd]" and the like.
+[[nodiscard]] std::optional<QList<QByteArray>> openFileDescriptors(pid_t pid);
+
+[[nodiscard]] std::optional<int> threadCount(pid_t pid);
 
 } // namespace tarnwick::bench

@@ -27,8 +27,6 @@
 
 #include "Tarnwick/capture/FrameSize.h"
 #include "Tarnwick/pairing/PairingCode.h"
-#include "Tarnwick/pairing/PairingStore.h"
-#include "Tarnwick/platform/linux/SecretServiceStore.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 
 #include <QCommandLineParser>
@@ -225,12 +223,7 @@ public:
     [[nodiscard]] std::optional<QString> storePairingCode()
     {
         m_pairingCode = generatePairingCode();
-        SecretServiceStore store;
-        if (const std::optional<PairingSaveFailure> failure =
-                PairingStore::save(store, m_pairingCode, QString(PairingStore::hostCodeAccount))) {
-            return u"the pairing code could not be stored for tarnwick: %1"_s.arg(describe(*failure));
-        }
-        return std::nullopt;
+        return bench::storePairingCode(m_pairingCode);
     }
 
     // Starts tarnwick and connects the phone to it with the stored code.
@@ -434,20 +427,6 @@ void report(const Figures &figures, QSize screen, FrameSize output, const Option
                 idle.cpuSecondsPerMinute, note.constData());
 }
 
-// The screen's size, when its primary monitor covers all of it as the painter needs.
-Result<QSize, QString> mainDisplaySize(const X11Connection &connection)
-{
-    const Result<QList<CaptureDisplay>, QString> monitors = connection.monitors();
-    if (!monitors) {
-        return monitors.failure();
-    }
-    const QSize screen(connection.screen().width_in_pixels, connection.screen().height_in_pixels);
-    if (monitors.value().size() != 1 || monitors.value().first().frame != QRect(QPoint(0, 0), screen)) {
-        return u"the X display needs one monitor that covers its screen (scripts/with-xvfb --screen WxH)"_s;
-    }
-    return screen;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -475,7 +454,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_session: %s\n", qPrintable(connection.failure()));
         return 1;
     }
-    const Result<QSize, QString> screen = mainDisplaySize(*connection.value());
+    const Result<QSize, QString> screen = DesktopPainter::wholeScreen(*connection.value());
     if (!screen) {
         std::fprintf(stderr, "bench_session: %s\n", qPrintable(screen.failure()));
         return 1;

@@ -30,7 +30,10 @@ PhoneClient::PhoneClient(ConnectOptions options) : m_options(std::move(options))
                         u"No answer from %1 within %2 seconds."_s.arg(address()).arg(seconds)});
     });
     connect(&m_finishTimer, &QTimer::timeout, this, [this] { end(std::nullopt); });
-    connect(&m_socket, &QSslSocket::connected, this, [this] { m_tcpConnected = true; });
+    connect(&m_socket, &QSslSocket::connected, this, [this] {
+        m_tcpConnected = true;
+        m_localPort = m_socket.localPort();
+    });
     connect(&m_socket, &QSslSocket::encrypted, this, &PhoneClient::handleEncrypted);
     connect(&m_socket, &QSslSocket::readyRead, this, &PhoneClient::handleReadyRead);
     connect(&m_socket, &QSslSocket::errorOccurred, this, &PhoneClient::handleSocketError);

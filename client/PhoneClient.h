@@ -60,6 +60,9 @@ public:
     void sendInput(const RemoteInput &input);
     // Sends what is still pending, closes the TLS session, then reports the end.
     void finish();
+    // The local port of its TCP connection once connected, kept after the end: the host's side of
+    // the connection can be looked for by it.
+    [[nodiscard]] quint16 localPort() const { return m_localPort; }
 
 private:
     void handleEncrypted();
@@ -77,6 +80,7 @@ private:
     QTimer m_connectTimer;
     QTimer m_finishTimer;
     PacketBuffer m_buffer;
+    quint16 m_localPort = 0;
     bool m_tcpConnected = false;
     bool m_encrypted = false;
     bool m_helloReceived = false;

@@ -5,6 +5,6 @@ if(TARNWICK_FUZZ)
 else()
     add_test(NAME lint_format COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint format)
     # Not the tests: their heavy fixtures would double the time for little gain.
-    add_test(NAME lint_tidy COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint tidy ${PROJECT_BINARY_DIR} Tarnwick client bench)
+    add_test(NAME lint_tidy COMMAND ${PROJECT_SOURCE_DIR}/scripts/lint tidy ${PROJECT_BINARY_DIR} Tarnwick client bench tests/soak)
 endif()
 set_tests_properties(lint_tidy PROPERTIES LABELS lint)
