@@ -200,6 +200,8 @@ void ConnectionFlood::handleFrame()
     m_longestGap = std::max(m_longestGap, secondsOf(m_sinceFrame));
     m_sinceFrame.restart();
     ++m_framesDuringFlood;
+    if (m_awaitingFrame)
+        endFlood();
 }
 
 void ConnectionFlood::launchConnection()
@@ -239,6 +241,13 @@ void ConnectionFlood::endFlood()
         // The wait since the last frame counts too: frames that stopped for good are the worst gap.
         m_longestGap = std::max(m_longestGap, secondsOf(m_sinceFrame));
         const bool complete = m_done == floodConnections;
+        if (!m_awaitingFrame)
+            m_answeredIn = secondsOf(m_floodFor);
+        // A flood the host answers between two frames is judged by the frame that follows it.
+        if (complete && m_framesDuringFlood == 0 && !m_awaitingFrame) {
+            m_awaitingFrame = true;
+            return;
+        }
         const bool streamed = m_framesDuringFlood > 0 && m_longestGap <= longestGapAllowed;
         m_outcome = Outcome{
             .expected = complete && streamed,
@@ -246,7 +255,7 @@ void ConnectionFlood::endFlood()
                 u"%1 of %2 connections made, %3 answered in %4 s; %5 frames meanwhile, at most %6 s apart"_s.arg(m_made)
                     .arg(floodConnections)
                     .arg(m_done)
-                    .arg(secondsOf(m_floodFor), 0, 'f', 1)
+                    .arg(m_answeredIn, 0, 'f', 1)
                     .arg(m_framesDuringFlood)
                     .arg(m_longestGap, 0, 'f', 2),
             .figure = m_longestGap};

@@ -66,6 +66,9 @@ private:
     int m_done = 0;
     int m_made = 0;
     int m_framesDuringFlood = 0;
+    // The host answered every connection before a frame came; the next frame decides.
+    bool m_awaitingFrame = false;
+    double m_answeredIn = 0;
     double m_longestGap = 0;
     std::optional<Outcome> m_outcome;
 };

@@ -151,6 +151,18 @@ void printFigures(const char *when, const HostFigures &figures, const QString &n
                 figures.memory.peakMegabytes, qPrintable(note));
 }
 
+// The host's figures beside a long run's progress, so that what grows with the visits shows apart
+// from what the first sessions set up once.
+QString progressFigures(const HostUnderTest &host)
+{
+    const std::optional<HostFigures> figures = host.figures();
+    if (!figures)
+        return {};
+    return u": %1 file descriptors, %2 threads, %3 MB resident"_s.arg(figures->fileDescriptors)
+        .arg(figures->threads)
+        .arg(figures->memory.megabytes, 0, 'f', 1);
+}
+
 // Runs the soak on a host that is up; false if a lane hung, which only a fault of the soak's can do.
 bool runSoak(const HostUnderTest &host, const Options &options, Tallies &tallies)
 {
@@ -170,7 +182,8 @@ bool runSoak(const HostUnderTest &host, const Options &options, Tallies &tallies
             return false;
         done += batch;
         if (options.cycles > cyclesPerBatch)
-            std::printf("  %d of %d cycles after %.0f s\n", done, options.cycles, secondsOf(clock));
+            std::printf("  %d of %d cycles after %.0f s%s\n", done, options.cycles, secondsOf(clock),
+                        qPrintable(progressFigures(host)));
     }
     for (int round = 1; round <= options.hostileRounds && host.isAlive(); ++round) {
         // Each of these gets the host to itself: none is turned away because another is in.
@@ -197,7 +210,8 @@ bool runSoak(const HostUnderTest &host, const Options &options, Tallies &tallies
         phones.add(tallies.inputFlood, make<InputFlood>(host));
         if (!runTogether({&silent, &phones}))
             return false;
-        std::printf("  round %d of %d of hostile peers after %.0f s\n", round, options.hostileRounds, secondsOf(clock));
+        std::printf("  round %d of %d of hostile peers after %.0f s%s\n", round, options.hostileRounds,
+                    secondsOf(clock), qPrintable(progressFigures(host)));
     }
     Lane afterwards(host);
     afterwards.add(tallies.afterwards, make<PhoneVisit>(host, PhoneVisitPlan{}));
