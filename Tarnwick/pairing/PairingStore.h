@@ -65,11 +65,13 @@ inline constexpr QLatin1StringView hostCodeAccount{"host-code"};
 // Exactly the three attributes that identify the item: class, service and account.
 [[nodiscard]] KeychainQuery baseQuery(const QString &account);
 
-// The stored value, or nothing when there is no item.
+using SaveAnswer = std::optional<PairingSaveFailure>;
+using RemoveAnswer = std::optional<StoreError>;
+
+// The stored bytes the lookup found, as the store's answer to a load.
 template <typename T>
-[[nodiscard]] Result<std::optional<T>, PairingLoadFailure> load(SecureStore &store, const QString &account)
+[[nodiscard]] Result<std::optional<T>, PairingLoadFailure> decodeLookup(const KeychainLookup &lookup)
 {
-    const KeychainLookup lookup = store.copyMatching(baseQuery(account));
     if (lookup.status == keychainStatus::itemNotFound)
         return std::optional<T>{};
     if (lookup.status != keychainStatus::success || !lookup.data)
@@ -80,28 +82,34 @@ template <typename T>
     return value;
 }
 
-// Stores the value, replacing any earlier one. An existing item keeps its accessibility; only a
-// new one gets it.
+// The stored value, or nothing when there is no item.
 template <typename T>
-[[nodiscard]] std::optional<PairingSaveFailure> save(SecureStore &store, const T &value, const QString &account)
+[[nodiscard]] std::unique_ptr<KeychainCall> load(SecureStore &store, const QString &account,
+                                                 KeychainReply<Result<std::optional<T>, PairingLoadFailure>> reply)
 {
-    const Result<QByteArray, json::EncodingFailure> data = PairingValueCodec<T>::encode(value);
-    if (!data)
-        return PairingEncodingError{data.failure()};
-    const KeychainQuery query = baseQuery(account);
-    const KeychainStatus updated = store.update(query, data.value());
-    if (updated == keychainStatus::success)
-        return std::nullopt;
-    if (updated != keychainStatus::itemNotFound)
-        return StoreError{updated};
-    const KeychainStatus added = store.add(query, data.value(), KeychainAccessibility::whenUnlockedThisDeviceOnly);
-    if (added != keychainStatus::success)
-        return StoreError{added};
-    return std::nullopt;
+    return store.copyMatching(baseQuery(account), {.waitingForUnlock = std::move(reply.waitingForUnlock),
+                                                   .done = [done = std::move(reply.done)](const KeychainLookup &lookup) {
+                                                       done(decodeLookup<T>(lookup));
+                                                   }});
+}
+
+// Stores encoded data, replacing any earlier value: an update, then an add when there was no item.
+[[nodiscard]] std::unique_ptr<KeychainCall> saveData(SecureStore &store, const QString &account,
+                                                     Result<QByteArray, json::EncodingFailure> data,
+                                                     KeychainReply<SaveAnswer> reply);
+
+// Stores the value, replacing any earlier one. An existing item keeps its accessibility; only a
+// new one gets it. A value without a JSON form writes nothing.
+template <typename T>
+[[nodiscard]] std::unique_ptr<KeychainCall> save(SecureStore &store, const T &value, const QString &account,
+                                                 KeychainReply<SaveAnswer> reply)
+{
+    return saveData(store, account, PairingValueCodec<T>::encode(value), std::move(reply));
 }
 
 // Deletes the account's item. An item that was already gone counts as removed.
-[[nodiscard]] std::optional<StoreError> remove(SecureStore &store, const QString &account);
+[[nodiscard]] std::unique_ptr<KeychainCall> remove(SecureStore &store, const QString &account,
+                                                   KeychainReply<RemoveAnswer> reply);
 
 } // namespace PairingStore
 

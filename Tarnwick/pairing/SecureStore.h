@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -45,21 +47,49 @@ struct KeychainLookup {
     std::optional<QByteArray> data;
 };
 
+// A call to the store that has not answered yet. Destroying the handle cancels the call: its answer
+// never comes, and an unlock prompt it put up is withdrawn. A call that has answered is left
+// alone, so the handle may be destroyed at any time, also from inside its own answer.
+class KeychainCall {
+public:
+    KeychainCall() = default;
+    KeychainCall(const KeychainCall &) = delete;
+    KeychainCall &operator=(const KeychainCall &) = delete;
+    virtual ~KeychainCall() = default;
+};
+
+// How one call reports back, on the main thread and never from inside the call itself.
+template <typename Answer>
+struct KeychainReply {
+    // Told, at most once, that the answer waits for the person to unlock the store. May be empty.
+    std::function<void()> waitingForUnlock;
+    // The answer, once.
+    std::function<void(Answer)> done;
+};
+
 // One generic-password item in the platform's secret store, in the keychain's shape. Every call
-// answers a status; none retries or keeps state of its own.
+// answers a status later, from the main loop, so that a store that waits on the person or does
+// not answer at all never holds up anything else; none retries or keeps state of its own.
 class SecureStore {
 public:
+    SecureStore() = default;
+    SecureStore(const SecureStore &) = delete;
+    SecureStore &operator=(const SecureStore &) = delete;
     virtual ~SecureStore() = default;
 
     // The data of at most one item matching the query.
-    virtual KeychainLookup copyMatching(const KeychainQuery &query) = 0;
+    [[nodiscard]] virtual std::unique_ptr<KeychainCall> copyMatching(const KeychainQuery &query,
+                                                                     KeychainReply<KeychainLookup> reply) = 0;
     // Replaces only the data of the matching items; itemNotFound when there is none.
-    virtual KeychainStatus update(const KeychainQuery &query, const QByteArray &data) = 0;
+    [[nodiscard]] virtual std::unique_ptr<KeychainCall> update(const KeychainQuery &query, const QByteArray &data,
+                                                               KeychainReply<KeychainStatus> reply) = 0;
     // Adds an item with the query's attributes, the data and the accessibility.
-    virtual KeychainStatus add(const KeychainQuery &query, const QByteArray &data,
-                               KeychainAccessibility accessibility) = 0;
+    [[nodiscard]] virtual std::unique_ptr<KeychainCall> add(const KeychainQuery &query, const QByteArray &data,
+                                                            KeychainAccessibility accessibility,
+                                                            KeychainReply<KeychainStatus> reply) = 0;
     // Deletes every matching item; itemNotFound when there was none.
-    virtual KeychainStatus remove(const KeychainQuery &query) = 0;
+    [[nodiscard]] virtual std::unique_ptr<KeychainCall> remove(const KeychainQuery &query,
+                                                               KeychainReply<KeychainStatus> reply) = 0;
 };
 
 } // namespace tarnwick
