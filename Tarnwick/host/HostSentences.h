@@ -15,6 +15,10 @@ inline const QString noDisplay =
 // Followed by the failure's own description.
 inline const QString screenAccessFailed = QStringLiteral("Couldn’t access your screen: ");
 inline const QString ready = QStringLiteral("Scan the QR in Tarnwick on your iPhone, or enter the code below.");
+inline const QString waitingForKeyring = QStringLiteral("Waiting for your keyring to be unlocked…");
+// Followed by Avahi's own description; the listener still serves phones that connect by address.
+inline const QString notDiscoverable =
+    QStringLiteral("Sharing is on, but phones can’t find this computer on the network: ");
 // Followed by the listener's own description.
 inline const QString startFailed = QStringLiteral("Couldn’t start sharing: ");
 inline const QString sharingOff = QStringLiteral("Sharing is off.");

@@ -29,11 +29,14 @@ QString controlPermissionName(const QVersionNumber &systemVersion)
 }
 
 MacHost::MacHost(HostServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_injector(m_services.events, m_services.clock),
+    : QObject(parent), m_services(std::move(services)),
+      m_keyring(m_services.secureStore, m_services.scheduler, keyringTimeout),
+      m_injector(m_services.events, m_services.clock),
       m_startup(new HostStartupSettings(m_services.preferences, m_services.loginItem, this)),
       m_permissions(new PermissionMonitor(m_services.events, this)), m_hostID(loadHostID()),
       m_sharing(new SharingListener(
-          {m_services.screenCapture, m_services.events, m_services.secureStore, m_services.makeListener}, m_hostID,
+          {m_services.screenCapture, m_services.events, m_keyring, m_services.system, m_services.makeListener},
+          m_hostID,
           [this] { return hostDisplayName(); }, this)),
       m_status(hostStatus::initial), m_peerName(defaultPeerName), m_handshakes(m_services.scheduler)
 {
@@ -43,6 +46,7 @@ MacHost::MacHost(HostServices services, QObject *parent)
     connect(m_permissions, &PermissionMonitor::inputPermissionChanged, this, &MacHost::inputPermissionChanged);
     connect(m_permissions, &PermissionMonitor::refreshed, this, &MacHost::handlePermissionsRefreshed);
     connectSharingListener();
+    m_services.system.setNamesChangedHandler([this] { Q_EMIT networkHostNameChanged(); });
 
     // Constructed while the application already runs: its launch has gone by.
     if (QThread::currentThread()->loopLevel() > 0)
@@ -53,12 +57,16 @@ MacHost::MacHost(HostServices services, QObject *parent)
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MacHost::applicationWillTerminate);
 }
 
-MacHost::~MacHost() = default;
+MacHost::~MacHost()
+{
+    m_services.system.setNamesChangedHandler({});
+}
 
 void MacHost::connectSharingListener()
 {
     m_sharing->onAbandoned = [this] { endStart(std::nullopt); };
     m_sharing->onStartFailed = [this](const QString &status) { endStart(status); };
+    m_sharing->onWaitingForUnlock = [this] { setStatus(hostStatus::waitingForKeyring); };
     m_sharing->onPairingCode = [this](const QString &code) { setPairingCode(code); };
     m_sharing->onListening = [this] {
         Q_EMIT listenerPortChanged();
@@ -67,7 +75,8 @@ void MacHost::connectSharingListener()
     };
     m_sharing->onReady = [this] { handleListenerReady(); };
     m_sharing->onFailed = [this](const QString &description) { handleListenerFailed(description); };
-    m_sharing->onServiceRegistered = [this](const QString &name) { setPairingServiceName(name); };
+    m_sharing->onServiceRegistered = [this](const QString &name) { handleServiceRegistered(name); };
+    m_sharing->onServiceFailed = [this](const QString &description) { handleServiceFailed(description); };
     m_sharing->onConnection = [this](std::unique_ptr<NetworkConnection> connection) {
         acceptConnection(std::move(connection));
     };
@@ -165,6 +174,23 @@ void MacHost::handleListenerFailed(const QString &description)
     setStatus(hostStatus::startFailed + description);
 }
 
+void MacHost::handleServiceRegistered(const QString &name)
+{
+    setPairingServiceName(name);
+    // Found again: the ready sentence comes back, unless a phone's own status stands now.
+    if (std::exchange(m_serviceFailed, false) && m_isSharing && !m_session)
+        setStatus(hostStatus::ready);
+}
+
+void MacHost::handleServiceFailed(const QString &description)
+{
+    m_serviceFailed = true;
+    // A QR code would name a service no phone can find.
+    setPairingServiceName(std::nullopt);
+    if (m_isSharing && !m_session)
+        setStatus(hostStatus::notDiscoverable + description);
+}
+
 void MacHost::acceptConnection(std::unique_ptr<NetworkConnection> connection)
 {
     // A phone that has just left holds no place, though its session has not read the end yet:
@@ -230,6 +256,7 @@ void MacHost::stopSharing()
 {
     m_waitingToStartAutomatically = false;
     setPairingServiceName(std::nullopt);
+    m_serviceFailed = false;
     const bool wasListening = m_sharing->isListening();
     m_sharing->stop();
     if (wasListening)
@@ -248,8 +275,18 @@ void MacHost::stopSharing()
 
 void MacHost::resetPairing()
 {
-    if (const std::optional<StoreError> failure =
-            PairingStore::remove(m_services.secureStore, PairingStore::hostCodeAccount)) {
+    // A reset asked again while one waits replaces it.
+    m_removal = PairingStore::remove(
+        m_keyring, PairingStore::hostCodeAccount,
+        {.waitingForUnlock = [this] { setStatus(hostStatus::waitingForKeyring); },
+         .done = [this](const PairingStore::RemoveAnswer &failure) { handlePairingRemoved(failure); }});
+}
+
+void MacHost::handlePairingRemoved(const std::optional<StoreError> &failure)
+{
+    // Heard whatever happened meanwhile: the person asked for it, and with the code gone no
+    // phone may go on using it.
+    if (failure) {
         setStatus(failure->description());
         return;
     }

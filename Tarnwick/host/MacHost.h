@@ -10,6 +10,7 @@
 #include "Tarnwick/host/RemoteInputInjector.h"
 #include "Tarnwick/host/SharingListener.h"
 #include "Tarnwick/host/SystemInformation.h"
+#include "Tarnwick/host/TimeLimitedSecureStore.h"
 #include "Tarnwick/host/Workspace.h"
 #include "Tarnwick/pairing/SecureStore.h"
 #include "Tarnwick/startup/HostStartupSettings.h"
@@ -71,6 +72,7 @@ class MacHost final : public QObject {
     Q_PROPERTY(QString peerName READ peerName NOTIFY peerNameChanged)
     Q_PROPERTY(QString pairingLink READ pairingLinkText NOTIFY pairingLinkChanged)
     Q_PROPERTY(quint16 listenerPort READ listenerPort NOTIFY listenerPortChanged)
+    Q_PROPERTY(QString networkHostName READ networkHostName NOTIFY networkHostNameChanged)
     Q_PROPERTY(QString hostID READ hostID CONSTANT)
     Q_PROPERTY(tarnwick::HostStartupSettings *startup READ startupSettings CONSTANT)
     Q_PROPERTY(QString controlPermissionName READ currentControlPermissionName CONSTANT)
@@ -79,6 +81,9 @@ public:
     static constexpr std::chrono::milliseconds healthCheckInterval{1000};
     static constexpr std::chrono::milliseconds permissionCheckInterval = PermissionMonitor::checkInterval;
     static constexpr std::chrono::milliseconds acknowledgementTimeout = HostSession::acknowledgementTimeout;
+    // How long a keyring call may go unanswered, an unlock prompt included, before it counts as
+    // no keyring at all.
+    static constexpr std::chrono::milliseconds keyringTimeout{60'000};
 
     explicit MacHost(HostServices services, QObject *parent = nullptr);
     ~MacHost() override;
@@ -102,10 +107,10 @@ public:
     // The text of the pairing QR link: only while sharing, with a code and a registered name.
     [[nodiscard]] std::optional<QString> pairingLink() const;
 
-    // The computer's name, or "My Mac"; read afresh each time.
+    // The computer's name, or "My Mac", as the desktop last said.
     [[nodiscard]] QString hostDisplayName() const;
     // The name this machine answers to on the local network, for connecting by hand.
-    Q_INVOKABLE QString networkHostName() const;
+    [[nodiscard]] QString networkHostName() const;
 
     // `requestPermissions` is true when a person asked, false for the automatic start.
     Q_INVOKABLE void startSharing(bool requestPermissions);
@@ -146,6 +151,7 @@ Q_SIGNALS:
     void peerNameChanged();
     void pairingLinkChanged();
     void listenerPortChanged();
+    void networkHostNameChanged();
 
 private:
     // Published fields notify on every assignment, also of an equal value: the views redraw.
@@ -169,6 +175,9 @@ private:
     void startHealthTimer();
     void handleListenerReady();
     void handleListenerFailed(const QString &description);
+    void handleServiceRegistered(const QString &name);
+    void handleServiceFailed(const QString &description);
+    void handlePairingRemoved(const std::optional<StoreError> &failure);
 
     void acceptConnection(std::unique_ptr<NetworkConnection> connection);
     void handleHandshakeFailed(const QString &message);
@@ -182,6 +191,7 @@ private:
     void handleStartSharingAutomaticallyChanged();
 
     HostServices m_services;
+    TimeLimitedSecureStore m_keyring;
     RemoteInputInjector m_injector;
     HostStartupSettings *m_startup;
     PermissionMonitor *m_permissions;
@@ -193,6 +203,10 @@ private:
     bool m_isConnected = false;
     QString m_pairingCode;
     std::optional<QString> m_pairingServiceName;
+    // The advertisement failed and has not been registered again since.
+    bool m_serviceFailed = false;
+    // The deletion a reset waits on.
+    std::unique_ptr<KeychainCall> m_removal;
     QString m_status;
     qint64 m_receivedInputCount = 0;
     QString m_peerName;

@@ -2,7 +2,6 @@
 
 #include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/pairing/PairingCode.h"
-#include "Tarnwick/pairing/PairingStore.h"
 
 #include <QPointer>
 
@@ -62,27 +61,61 @@ void SharingListener::continueStart(const QUuid &generation)
         return;
     }
     m_display = display;
+    loadPairingCode();
+}
 
-    const Result<std::optional<QString>, PairingLoadFailure> stored =
-        PairingStore::load<QString>(m_services.secureStore, PairingStore::hostCodeAccount);
+void SharingListener::loadPairingCode()
+{
+    m_waiting = true;
+    m_keychainCall = PairingStore::load<QString>(
+        m_services.secureStore, PairingStore::hostCodeAccount,
+        {.waitingForUnlock = [this] { onWaitingForUnlock(); },
+         .done = [this](const Result<std::optional<QString>, PairingLoadFailure> &stored) { usePairingCode(stored); }});
+}
+
+void SharingListener::usePairingCode(const Result<std::optional<QString>, PairingLoadFailure> &stored)
+{
     if (!stored) {
+        m_waiting = false;
         onStartFailed(hostStatus::screenAccessFailed + describe(stored.failure()));
         return;
     }
     if (const std::optional<QString> &code = stored.value(); code && isValidPairingCode(*code)) {
         onPairingCode(*code);
-        startListener(*code);
+        whenNamesKnown(*code);
         return;
     }
+    saveNewPairingCode();
+}
+
+void SharingListener::saveNewPairingCode()
+{
     const QString code = generatePairingCode();
     // Shared even when it cannot be saved, so the person sees the code the failure is about.
     onPairingCode(code);
-    if (const std::optional<PairingSaveFailure> failure =
-            PairingStore::save(m_services.secureStore, code, PairingStore::hostCodeAccount)) {
-        onStartFailed(hostStatus::screenAccessFailed + describe(*failure));
-        return;
-    }
-    startListener(code);
+    m_keychainCall = PairingStore::save(m_services.secureStore, code, PairingStore::hostCodeAccount,
+                                        {.waitingForUnlock = [this] { onWaitingForUnlock(); },
+                                         .done = [this, code](const PairingStore::SaveAnswer &failure) {
+                                             if (failure) {
+                                                 m_waiting = false;
+                                                 onStartFailed(hostStatus::screenAccessFailed + describe(*failure));
+                                                 return;
+                                             }
+                                             whenNamesKnown(code);
+                                         }});
+}
+
+void SharingListener::whenNamesKnown(const QString &pairingCode)
+{
+    // The advertised name is read when the listener is made: never a fallback taken in the
+    // instant after launch.
+    m_services.system.whenNamesKnown(
+        [self = QPointer<SharingListener>(this), generation = m_generation, pairingCode] {
+            if (!self || self->m_generation != generation)
+                return; // stopped meanwhile; stop() has ended the attempt
+            self->m_waiting = false;
+            self->startListener(pairingCode);
+        });
 }
 
 void SharingListener::startListener(const QString &pairingCode)
@@ -106,6 +139,10 @@ void SharingListener::startListener(const QString &pairingCode)
         else
             connection->cancel();
     });
+    m_listener->setServiceFailureHandler([self, generation](const QString &description) {
+        if (self && self->m_generation == generation)
+            self->onServiceFailed(description);
+    });
     m_listener->start();
     onListening();
 }
@@ -126,11 +163,17 @@ void SharingListener::handleListenerState(const QUuid &generation, const Listene
 void SharingListener::stop()
 {
     m_generation = QUuid::createUuid(); // every callback of the old listener is stale from here
+    m_keychainCall.reset();
+    if (std::exchange(m_waiting, false)) {
+        // A keyring may take a minute to give up; the person need not wait for it to start again.
+        onAbandoned();
+    }
     if (!m_listener)
         return;
     m_listener->setServiceRegistrationHandler({});
     m_listener->setStateHandler({});
     m_listener->setNewConnectionHandler({});
+    m_listener->setServiceFailureHandler({});
     m_listener->cancel();
     m_listener.reset();
 }

@@ -3,6 +3,8 @@
 #include "Tarnwick/capture/ScreenCaptureService.h"
 #include "Tarnwick/host/EventServices.h"
 #include "Tarnwick/host/ListenerFactory.h"
+#include "Tarnwick/host/SystemInformation.h"
+#include "Tarnwick/pairing/PairingStore.h"
 #include "Tarnwick/pairing/SecureStore.h"
 
 #include <QObject>
@@ -18,14 +20,16 @@ namespace tarnwick {
 // One attempt at sharing after the permission check: the display chosen, the pairing code loaded
 // or made and saved, and the listener with its DNS-SD advertisement. Each attempt has a
 // generation of its own; what an earlier attempt's listener still reports is dropped, and a
-// connection it still brings is cancelled. Every callback runs on the main thread, only for the
-// current attempt.
+// connection it still brings is cancelled. The keyring and the desktop's names are waited for
+// without holding up the main loop; stopping during such a wait cancels it. Every callback runs
+// on the main thread, only for the current attempt.
 class SharingListener final : public QObject {
 public:
     struct Services {
         ScreenCaptureService &screenCapture;
         EventServices &events;
         SecureStore &secureStore;
+        SystemInformation &system;
         ListenerFactory makeListener;
     };
 
@@ -33,8 +37,11 @@ public:
     SharingListener(Services services, QString hostID, std::function<QString()> serviceName, QObject *parent = nullptr);
     ~SharingListener() override;
 
-    // The attempt was stopped while the displays were being listed: it just ends.
+    // The attempt was stopped before it listened: it just ends. Heard from inside stop() when the
+    // attempt was waiting on the keyring or the names, later when it was listing the displays.
     std::function<void()> onAbandoned;
+    // The keyring waits for the person to unlock it.
+    std::function<void()> onWaitingForUnlock;
     // The attempt ended before listening, with the status sentence that says why.
     std::function<void(const QString &status)> onStartFailed;
     // The pairing code the attempt shares with, whether stored or newly made.
@@ -45,6 +52,8 @@ public:
     // The listener failed after it started, with the network's own description.
     std::function<void(const QString &description)> onFailed;
     std::function<void(const QString &registeredName)> onServiceRegistered;
+    // The DNS-SD advertisement failed or was lost, with Avahi's description; the listener serves on.
+    std::function<void(const QString &description)> onServiceFailed;
     // A connection that arrived for this attempt, not yet started.
     std::function<void(std::unique_ptr<NetworkConnection>)> onConnection;
 
@@ -61,6 +70,10 @@ public:
 
 private:
     void continueStart(const QUuid &generation);
+    void loadPairingCode();
+    void usePairingCode(const Result<std::optional<QString>, PairingLoadFailure> &stored);
+    void saveNewPairingCode();
+    void whenNamesKnown(const QString &pairingCode);
     void startListener(const QString &pairingCode);
     void handleListenerState(const QUuid &generation, const ListenerState &state);
 
@@ -70,6 +83,10 @@ private:
     std::unique_ptr<NetworkListener> m_listener;
     std::optional<CaptureDisplay> m_display;
     QUuid m_generation;
+    // The keyring call the attempt waits on; destroying it cancels the call.
+    std::unique_ptr<KeychainCall> m_keychainCall;
+    // Set while the attempt waits on the keyring or the names.
+    bool m_waiting = false;
 };
 
 } // namespace tarnwick

@@ -32,6 +32,11 @@ void AdvertisingListener::setServiceRegistrationHandler(ServiceRegistrationHandl
     m_advertiser->setRegisteredHandler(std::move(handler));
 }
 
+void AdvertisingListener::setServiceFailureHandler(ServiceFailureHandler handler)
+{
+    m_advertiser->setFailedHandler(std::move(handler));
+}
+
 void AdvertisingListener::start()
 {
     m_listener->start();

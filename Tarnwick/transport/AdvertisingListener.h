@@ -20,6 +20,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void setNewConnectionHandler(NewConnectionHandler handler) override;
     void setServiceRegistrationHandler(ServiceRegistrationHandler handler) override;
+    void setServiceFailureHandler(ServiceFailureHandler handler) override;
 
     void start() override;
     void cancel() override;

@@ -28,6 +28,9 @@ public:
     using NewConnectionHandler = std::function<void(std::unique_ptr<NetworkConnection>)>;
     // The DNS-SD name as registered, which the system may have changed to resolve a clash.
     using ServiceRegistrationHandler = std::function<void(const QString &registeredName)>;
+    // The DNS-SD advertisement failed or was lost, with the system's description. The listener
+    // goes on serving phones that connect by address; a later registration means it is back.
+    using ServiceFailureHandler = std::function<void(const QString &description)>;
 
     NetworkListener() = default;
     NetworkListener(const NetworkListener &) = delete;
@@ -38,6 +41,7 @@ public:
     virtual void setStateHandler(StateHandler handler) = 0;
     virtual void setNewConnectionHandler(NewConnectionHandler handler) = 0;
     virtual void setServiceRegistrationHandler(ServiceRegistrationHandler handler) = 0;
+    virtual void setServiceFailureHandler(ServiceFailureHandler handler) = 0;
 
     virtual void start() = 0;
     virtual void cancel() = 0;

@@ -39,11 +39,6 @@ void QtNetworkListener::setNewConnectionHandler(NewConnectionHandler handler)
     m_newConnectionHandler = std::move(handler);
 }
 
-void QtNetworkListener::setServiceRegistrationHandler(ServiceRegistrationHandler handler)
-{
-    m_serviceRegistrationHandler = std::move(handler);
-}
-
 void QtNetworkListener::start()
 {
     reportState({.kind = ListenerState::Kind::setup});

@@ -20,8 +20,9 @@ public:
 
     void setStateHandler(StateHandler handler) override;
     void setNewConnectionHandler(NewConnectionHandler handler) override;
-    // Kept for the DNS-SD advertisement, which reports the registered name through it.
-    void setServiceRegistrationHandler(ServiceRegistrationHandler handler) override;
+    // It advertises nothing itself (AdvertisingListener does), so it has nothing to report.
+    void setServiceRegistrationHandler(ServiceRegistrationHandler /*handler*/) override {}
+    void setServiceFailureHandler(ServiceFailureHandler /*handler*/) override {}
 
     void start() override;
     void cancel() override;
@@ -38,7 +39,6 @@ private:
     std::unique_ptr<Server> m_server;
     StateHandler m_stateHandler;
     NewConnectionHandler m_newConnectionHandler;
-    ServiceRegistrationHandler m_serviceRegistrationHandler;
 };
 
 } // namespace tarnwick

@@ -5,10 +5,13 @@
 #include "Tarnwick/host/SystemInformation.h"
 #include "Tarnwick/host/Workspace.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace tarnwick::testing {
 
@@ -67,15 +70,45 @@ public:
     }
 };
 
+// Names the test sets. They are known from the start unless the test says otherwise; then a
+// wait for them lasts until knowNames().
 class FakeSystemInformation final : public SystemInformation {
 public:
     std::optional<QString> name;
     QString hostName = QStringLiteral("studio.local");
     QVersionNumber version{12};
+    bool namesKnown = true;
 
-    std::optional<QString> computerName() override { return name; }
-    QString networkHostName() override { return hostName; }
-    QVersionNumber systemVersion() override { return version; }
+    std::optional<QString> computerName() const override { return name; }
+    QString networkHostName() const override { return hostName; }
+    QVersionNumber systemVersion() const override { return version; }
+
+    void whenNamesKnown(std::function<void()> known) override
+    {
+        if (namesKnown)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(known), Qt::QueuedConnection);
+        else
+            m_waiting.append(std::move(known));
+    }
+    void setNamesChangedHandler(std::function<void()> changed) override { m_changed = std::move(changed); }
+
+    void knowNames()
+    {
+        namesKnown = true;
+        for (std::function<void()> &known : std::exchange(m_waiting, {}))
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(known), Qt::QueuedConnection);
+    }
+    // The desktop says the network host name changed.
+    void renameHost(const QString &newName)
+    {
+        hostName = newName;
+        if (m_changed)
+            m_changed();
+    }
+
+private:
+    QList<std::function<void()>> m_waiting;
+    std::function<void()> m_changed;
 };
 
 // Records what it was asked to open or show; offers the privacy settings link the test set.

@@ -29,7 +29,7 @@ const QString readyForAnother = hostStatus::readyForAnother;
 // Runs what the host posted to the main loop, and what that posted in turn.
 inline void settle()
 {
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 10; ++round)
         QCoreApplication::processEvents();
 }
 

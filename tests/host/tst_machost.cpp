@@ -185,8 +185,9 @@ void TestMacHost::advertisesTheListener()
              (AdvertisedService{
                  .name = u"Studio"_s, .type = u"_pellomark._tcp"_s, .txtRecord = {{u"id"_s, rig.host->hostID()}}}));
     QCOMPARE(rig.preSharedKeys.last(), makeTLSParameters(storedCode).preSharedKey);
-    QCOMPARE(rig.listener().calls, (QStringList{u"setServiceRegistrationHandler"_s, u"setStateHandler"_s,
-                                                u"setNewConnectionHandler"_s, u"start"_s}));
+    QCOMPARE(rig.listener().calls,
+             (QStringList{u"setServiceRegistrationHandler"_s, u"setStateHandler"_s, u"setNewConnectionHandler"_s,
+                          u"setServiceFailureHandler"_s, u"start"_s}));
 
     // Not sharing until the listener is ready, and no link until the name is registered.
     QVERIFY(!rig.host->isSharing());
@@ -260,7 +261,7 @@ void TestMacHost::usesOrMakesThePairingCode()
     QFETCH(bool, saved);
 
     Rig rig;
-    rig.store.remove(PairingStore::baseQuery(PairingStore::hostCodeAccount));
+    rig.store.removeItem();
     if (stored)
         rig.store.putItem(*stored);
     rig.start();
@@ -319,7 +320,7 @@ void TestMacHost::reportsStartFailures()
     case 1: rig.screen.displays = u"The X server went away."_s; break;
     case 2: rig.store.failNext(FakeSecureStore::Call::copyMatching, keychainStatus::notAvailable); break;
     case 3:
-        rig.store.remove(PairingStore::baseQuery(PairingStore::hostCodeAccount));
+        rig.store.removeItem();
         rig.store.failNext(FakeSecureStore::Call::add, keychainStatus::interactionNotAllowed);
         break;
     }
@@ -357,8 +358,9 @@ void TestMacHost::stopsWhenTheListenerFails()
     QCOMPARE(rig.host->status(), u"Couldn’t start sharing: Address already in use"_s);
     QVERIFY(!rig.host->isSharing());
     QCOMPARE(rig.host->pairingCode(), QString());
-    QCOMPARE(rig.listener().calls.mid(4), (QStringList{u"clearServiceRegistrationHandler"_s, u"clearStateHandler"_s,
-                                                       u"clearNewConnectionHandler"_s, u"cancel"_s}));
+    QCOMPARE(rig.listener().calls.mid(5),
+             (QStringList{u"clearServiceRegistrationHandler"_s, u"clearStateHandler"_s, u"clearNewConnectionHandler"_s,
+                          u"clearServiceFailureHandler"_s, u"cancel"_s}));
 }
 
 void TestMacHost::ignoresStaleListenerCallbacks()
@@ -748,10 +750,13 @@ void TestMacHost::resetsPairing()
     Rig rig;
     rig.advertise();
     if (!stored)
-        rig.store.remove(PairingStore::baseQuery(PairingStore::hostCodeAccount));
+        rig.store.removeItem();
     if (deleteStatus)
         rig.store.failNext(FakeSecureStore::Call::remove, *deleteStatus);
     rig.host->resetPairing();
+    // Nothing changes until the keyring answers.
+    QVERIFY(rig.host->isSharing());
+    settle();
     QVERIFY(rig.host->status().startsWith(expectedStatus));
     QCOMPARE(rig.host->isSharing(), bool(deleteStatus)); // a refused deletion keeps sharing
     QCOMPARE(rig.store.item().has_value(), stored && deleteStatus);

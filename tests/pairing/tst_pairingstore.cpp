@@ -1,4 +1,5 @@
 #include "FakeSecureStore.h"
+#include "PairingStoreNow.h"
 
 #include "Tarnwick/pairing/PairingStore.h"
 
@@ -7,6 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
 using tarnwick::testing::FakeSecureStore;
+using tarnwick::testing::PairingStoreNow;
 using Call = FakeSecureStore::Call;
 
 Q_DECLARE_METATYPE(tarnwick::KeychainStatus)
@@ -37,7 +39,7 @@ private Q_SLOTS:
     void loadBeforeSaveIsNone()
     {
         FakeSecureStore store = makeStore();
-        const auto loaded = PairingStore::load<QString>(store, account);
+        const auto loaded = PairingStoreNow().load<QString>(store, account);
         QVERIFY(loaded.ok());
         QVERIFY(!loaded.value().has_value());
     }
@@ -45,7 +47,7 @@ private Q_SLOTS:
     void firstSaveAddsTheJsonStringWithItsAccessibility()
     {
         FakeSecureStore store = makeStore();
-        QVERIFY(!PairingStore::save(store, u"ABCD-EFGH-JKLM"_s, account));
+        QVERIFY(!PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account));
 
         QCOMPARE(store.calls(), (QList<Call>{Call::update, Call::add}));
         QVERIFY(store.item());
@@ -53,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(store.item()->data.size(), 16);
         QCOMPARE(store.item()->accessibility, KeychainAccessibility::whenUnlockedThisDeviceOnly);
 
-        const auto loaded = PairingStore::load<QString>(store, account);
+        const auto loaded = PairingStoreNow().load<QString>(store, account);
         QVERIFY(loaded.ok());
         QCOMPARE(loaded.value(), std::optional(u"ABCD-EFGH-JKLM"_s));
     }
@@ -61,8 +63,8 @@ private Q_SLOTS:
     void secondSaveOnlyUpdatesTheData()
     {
         FakeSecureStore store = makeStore();
-        QVERIFY(!PairingStore::save(store, u"ABCD-EFGH-JKLM"_s, account));
-        QVERIFY(!PairingStore::save(store, u"NPQR-STUV-WXYZ"_s, account));
+        QVERIFY(!PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account));
+        QVERIFY(!PairingStoreNow().save(store, u"NPQR-STUV-WXYZ"_s, account));
 
         QCOMPARE(store.calls(), (QList<Call>{Call::update, Call::add, Call::update}));
         QCOMPARE(store.item()->data, QByteArray("\"NPQR-STUV-WXYZ\""));
@@ -72,7 +74,7 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.failNext(Call::update, keychainStatus::authFailed);
-        const auto failure = PairingStore::save(store, u"ABCD-EFGH-JKLM"_s, account);
+        const auto failure = PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account);
 
         QVERIFY(failure);
         QCOMPARE(std::get<StoreError>(*failure).status, keychainStatus::authFailed);
@@ -84,7 +86,7 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.failNext(Call::add, keychainStatus::interactionNotAllowed);
-        const auto failure = PairingStore::save(store, u"ABCD-EFGH-JKLM"_s, account);
+        const auto failure = PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account);
 
         QVERIFY(failure);
         QCOMPARE(std::get<StoreError>(*failure).status, keychainStatus::interactionNotAllowed);
@@ -94,11 +96,36 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         const QString loneSurrogate(QChar(0xD800));
-        const auto failure = PairingStore::save(store, loneSurrogate, account);
+        const auto failure = PairingStoreNow().save(store, loneSurrogate, account);
 
         QVERIFY(failure);
         QVERIFY(std::holds_alternative<PairingEncodingError>(*failure));
         QVERIFY(store.calls().isEmpty());
+    }
+
+    void answersComeFromTheMainLoopAndNotAfterCancelling()
+    {
+        FakeSecureStore store = makeStore();
+        store.holdAnswers();
+        int answers = 0;
+        auto save = PairingStore::save(store, u"ABCD-EFGH-JKLM"_s, account,
+                                       {.done = [&answers](const PairingStore::SaveAnswer &) { ++answers; }});
+        QCoreApplication::processEvents();
+        QCOMPARE(answers, 0);
+
+        // Cancelled while its update waits: the add that would follow is never asked for.
+        save.reset();
+        store.answerHeld();
+        QCoreApplication::processEvents();
+        QCOMPARE(answers, 0);
+        QCOMPARE(store.calls(), QList<Call>{Call::update});
+        QCOMPARE(store.cancelledCount(), 1);
+
+        // Even a value that never reaches the store answers later, not inside the call.
+        const auto refused = PairingStore::save(store, QString(QChar(0xD800)), account,
+                                                {.done = [&answers](const PairingStore::SaveAnswer &) { ++answers; }});
+        QCOMPARE(answers, 0);
+        QTRY_COMPARE(answers, 1);
     }
 
     void loadDecodesOnlyAJsonString_data()
@@ -125,7 +152,7 @@ private Q_SLOTS:
 
         FakeSecureStore store = makeStore();
         store.putItem(stored);
-        const auto loaded = PairingStore::load<QString>(store, account);
+        const auto loaded = PairingStoreNow().load<QString>(store, account);
         if (expected) {
             QVERIFY(loaded.ok());
             QCOMPARE(loaded.value(), expected);
@@ -141,14 +168,14 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.failNext(Call::copyMatching, keychainStatus::notAvailable);
-        const auto unavailable = PairingStore::load<QString>(store, account);
+        const auto unavailable = PairingStoreNow().load<QString>(store, account);
         QVERIFY(!unavailable.ok());
         QCOMPARE(std::get<StoreError>(unavailable.failure()).status, keychainStatus::notAvailable);
 
         // Success without any data is no value either.
         store.putItem(QByteArray("\"ABCD-EFGH-JKLM\""));
         store.answerSuccessWithoutDataNext();
-        const auto empty = PairingStore::load<QString>(store, account);
+        const auto empty = PairingStoreNow().load<QString>(store, account);
         QVERIFY(!empty.ok());
         QCOMPARE(std::get<StoreError>(empty.failure()).status, keychainStatus::success);
     }
@@ -171,7 +198,7 @@ private Q_SLOTS:
 
         FakeSecureStore store = makeStore();
         store.failNext(Call::remove, status);
-        const std::optional<StoreError> failure = PairingStore::remove(store, account);
+        const std::optional<StoreError> failure = PairingStoreNow().remove(store, account);
         QCOMPARE(!failure.has_value(), removed);
         if (failure)
             QCOMPARE(failure->status, status);
@@ -181,9 +208,9 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.putItem(QByteArray("\"ABCD-EFGH-JKLM\""));
-        QVERIFY(!PairingStore::remove(store, account));
+        QVERIFY(!PairingStoreNow().remove(store, account));
         QVERIFY(!store.item());
-        QVERIFY(!PairingStore::remove(store, account));
+        QVERIFY(!PairingStoreNow().remove(store, account));
     }
 
     void descriptionNamesTheStatus_data()

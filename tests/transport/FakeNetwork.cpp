@@ -122,6 +122,14 @@ void FakeListenerProbe::deliverServiceName(const QString &name) const
     }
 }
 
+void FakeListenerProbe::deliverServiceFailure(const QString &description) const
+{
+    if (serviceFailureHandler) {
+        const auto handler = serviceFailureHandler;
+        handler(description);
+    }
+}
+
 void FakeNetworkListener::setStateHandler(StateHandler handler)
 {
     m_probe->calls.append(handlerCall("StateHandler", bool(handler)));
@@ -138,6 +146,12 @@ void FakeNetworkListener::setServiceRegistrationHandler(ServiceRegistrationHandl
 {
     m_probe->calls.append(handlerCall("ServiceRegistrationHandler", bool(handler)));
     m_probe->serviceRegistrationHandler = std::move(handler);
+}
+
+void FakeNetworkListener::setServiceFailureHandler(ServiceFailureHandler handler)
+{
+    m_probe->calls.append(handlerCall("ServiceFailureHandler", bool(handler)));
+    m_probe->serviceFailureHandler = std::move(handler);
 }
 
 void FakeNetworkListener::start()

@@ -59,16 +59,19 @@ private:
 };
 
 struct FakeListenerProbe {
-    QStringList calls; // "setStateHandler", "setNewConnectionHandler", "setServiceRegistrationHandler" (or
+    QStringList calls; // "setStateHandler", "setNewConnectionHandler", "setServiceRegistrationHandler",
+                       // "setServiceFailureHandler" (or
                        // "clear..." for empty ones), "start", "cancel", "port"
     NetworkListener::StateHandler stateHandler;
     NetworkListener::NewConnectionHandler newConnectionHandler;
     NetworkListener::ServiceRegistrationHandler serviceRegistrationHandler;
+    NetworkListener::ServiceFailureHandler serviceFailureHandler;
     std::optional<quint16> port; // port() fails the test unless this is scripted
 
     void deliverState(ListenerState::Kind kind, std::optional<NetworkError> error = std::nullopt) const;
     void deliverConnection(std::unique_ptr<NetworkConnection> connection) const;
     void deliverServiceName(const QString &name) const;
+    void deliverServiceFailure(const QString &description) const;
 };
 
 class FakeNetworkListener final : public NetworkListener {
@@ -78,6 +81,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void setNewConnectionHandler(NewConnectionHandler handler) override;
     void setServiceRegistrationHandler(ServiceRegistrationHandler handler) override;
+    void setServiceFailureHandler(ServiceFailureHandler handler) override;
     void start() override;
     void cancel() override;
     [[nodiscard]] quint16 port() const override;

@@ -90,7 +90,7 @@ Rectangle {
             objectName: "manualConnection"
             visible: card.host.listenerPort > 0
             width: column.width
-            text: visible ? "Manual connection: " + card.host.networkHostName() + " · Port " + card.host.listenerPort : ""
+            text: visible ? "Manual connection: " + card.host.networkHostName + " · Port " + card.host.listenerPort : ""
             font.pixelSize: Theme.caption2
             color: Theme.white(0.4)
         }

@@ -1,0 +1,76 @@
+#include "Tarnwick/host/TimeLimitedSecureStore.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The store's call and its deadline; whichever ends first ends the other.
+class LimitedCall final : public KeychainCall {
+public:
+    std::unique_ptr<KeychainCall> call;
+    std::unique_ptr<ScheduledTask> deadline;
+};
+
+} // namespace
+
+TimeLimitedSecureStore::TimeLimitedSecureStore(SecureStore &store, TaskScheduler &scheduler,
+                                               std::chrono::milliseconds limit)
+    : m_store(store), m_scheduler(scheduler), m_limit(limit)
+{
+}
+
+template <typename Answer, typename Start>
+std::unique_ptr<KeychainCall> TimeLimitedSecureStore::limited(KeychainReply<Answer> reply, Answer givenUp, Start start)
+{
+    auto limitedCall = std::make_unique<LimitedCall>();
+    // Destroying the limited call ends both of its parts, so neither outlives `self`.
+    LimitedCall *self = limitedCall.get();
+    auto done = std::make_shared<std::function<void(Answer)>>(std::move(reply.done));
+    limitedCall->deadline = m_scheduler.schedule(m_limit, [self, done, givenUp] {
+        // Locals: the answer may destroy the limited call, and this task with it.
+        const std::shared_ptr<std::function<void(Answer)>> answer = done;
+        const Answer late = givenUp;
+        self->call.reset();
+        (*answer)(late);
+    });
+    limitedCall->call = start(KeychainReply<Answer>{.waitingForUnlock = std::move(reply.waitingForUnlock),
+                                                    .done = [self, done](Answer answer) {
+                                                        const std::shared_ptr<std::function<void(Answer)>> keep = done;
+                                                        self->deadline.reset();
+                                                        (*keep)(std::move(answer));
+                                                    }});
+    return limitedCall;
+}
+
+std::unique_ptr<KeychainCall> TimeLimitedSecureStore::copyMatching(const KeychainQuery &query,
+                                                                   KeychainReply<KeychainLookup> reply)
+{
+    return limited(std::move(reply), KeychainLookup{keychainStatus::notAvailable, std::nullopt},
+                   [&](KeychainReply<KeychainLookup> inner) { return m_store.copyMatching(query, std::move(inner)); });
+}
+
+std::unique_ptr<KeychainCall> TimeLimitedSecureStore::update(const KeychainQuery &query, const QByteArray &data,
+                                                             KeychainReply<KeychainStatus> reply)
+{
+    return limited(std::move(reply), keychainStatus::notAvailable, [&](KeychainReply<KeychainStatus> inner) {
+        return m_store.update(query, data, std::move(inner));
+    });
+}
+
+std::unique_ptr<KeychainCall> TimeLimitedSecureStore::add(const KeychainQuery &query, const QByteArray &data,
+                                                          KeychainAccessibility accessibility,
+                                                          KeychainReply<KeychainStatus> reply)
+{
+    return limited(std::move(reply), keychainStatus::notAvailable, [&](KeychainReply<KeychainStatus> inner) {
+        return m_store.add(query, data, accessibility, std::move(inner));
+    });
+}
+
+std::unique_ptr<KeychainCall> TimeLimitedSecureStore::remove(const KeychainQuery &query,
+                                                             KeychainReply<KeychainStatus> reply)
+{
+    return limited(std::move(reply), keychainStatus::notAvailable,
+                   [&](KeychainReply<KeychainStatus> inner) { return m_store.remove(query, std::move(inner)); });
+}
+
+} // namespace tarnwick

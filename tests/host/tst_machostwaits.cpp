@@ -1,0 +1,242 @@
+// What the host does while the keyring, the desktop's names or the DNS-SD daemon keep it waiting:
+// the start goes on waiting without ending, says when the keyring wants unlocking, gives up after
+// a minute, and ends at once when sharing is stopped; a lost advertisement is said and mended.
+
+#include "tests/host/HostRig.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+const QString keyringMissing = u"Couldn’t access saved pairing: No keyring is running in this session."_s;
+
+// The keyring waits the start goes through: the load, and with no code stored, the save.
+enum class Wait { load, save };
+
+Rig &withWait(Rig &rig, Wait wait)
+{
+    if (wait == Wait::save)
+        rig.store.removeItem();
+    return rig;
+}
+
+// Lets the start run up to the wait, with the keyring answering nothing until told.
+void startUpTo(Rig &rig, Wait wait)
+{
+    rig.store.holdAnswers();
+    rig.start();
+    if (wait == Wait::save) {
+        // Nothing stored: the load's answer brings the save.
+        rig.store.answerHeld();
+        settle();
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Wait)
+
+class TestMacHostWaits : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aKeyringWaitKeepsTheStartGoing_data();
+    void aKeyringWaitKeepsTheStartGoing();
+    void stoppingEndsAKeyringWaitAtOnce_data();
+    void stoppingEndsAKeyringWaitAtOnce();
+    void aLockedKeyringIsSaid();
+    void aKeyringSilentForAMinuteIsNoKeyring_data();
+    void aKeyringSilentForAMinuteIsNoKeyring();
+    void aResetWaitsForTheKeyringToo();
+    void theAdvertisedNameWaitsForTheDesktopsNames();
+    void aLostAdvertisementIsSaidAndMended();
+    void theNetworkHostNameFollowsTheDesktop();
+};
+
+void TestMacHostWaits::aKeyringWaitKeepsTheStartGoing_data()
+{
+    QTest::addColumn<Wait>("wait");
+    QTest::newRow("load") << Wait::load;
+    QTest::newRow("save") << Wait::save;
+}
+
+void TestMacHostWaits::aKeyringWaitKeepsTheStartGoing()
+{
+    QFETCH(Wait, wait);
+    Rig rig;
+    QSignalSpy starting(rig.host.get(), &MacHost::isStartingChanged);
+    startUpTo(withWait(rig, wait), wait);
+    QVERIFY(rig.host->isStarting());
+    QVERIFY(rig.listeners.isEmpty());
+    // A second start changes nothing while the first waits.
+    rig.host->startSharing(true);
+    settle();
+    QCOMPARE(starting.count(), 1);
+
+    rig.store.holdAnswers(false);
+    rig.store.answerHeld();
+    settle();
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(rig.listeners.size(), 1);
+    QCOMPARE(starting.count(), 2);
+}
+
+void TestMacHostWaits::stoppingEndsAKeyringWaitAtOnce_data()
+{
+    aKeyringWaitKeepsTheStartGoing_data();
+}
+
+void TestMacHostWaits::stoppingEndsAKeyringWaitAtOnce()
+{
+    QFETCH(Wait, wait);
+    Rig rig;
+    startUpTo(withWait(rig, wait), wait);
+    rig.host->stopSharing();
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
+    QCOMPARE(rig.store.cancelledCount(), 1);
+
+    // Whatever the keyring says afterwards belongs to nobody.
+    rig.store.answerHeld();
+    settle();
+    QVERIFY(rig.listeners.isEmpty());
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
+
+    // And the person can start again at once.
+    rig.store.holdAnswers(false);
+    rig.start();
+    QCOMPARE(rig.listeners.size(), 1);
+}
+
+void TestMacHostWaits::aLockedKeyringIsSaid()
+{
+    Rig rig;
+    rig.store.askForUnlockNext();
+    rig.start();
+    QCOMPARE(rig.host->status(), hostStatus::waitingForKeyring);
+    QVERIFY(rig.host->isStarting());
+
+    rig.store.answerHeld();
+    settle();
+    rig.listener().deliverState(ListenerState::Kind::ready);
+    QCOMPARE(rig.host->status(), readySentence);
+}
+
+void TestMacHostWaits::aKeyringSilentForAMinuteIsNoKeyring_data()
+{
+    aKeyringWaitKeepsTheStartGoing_data();
+}
+
+void TestMacHostWaits::aKeyringSilentForAMinuteIsNoKeyring()
+{
+    QFETCH(Wait, wait);
+    Rig rig;
+    startUpTo(withWait(rig, wait), wait);
+    rig.scheduler.advance(MacHost::keyringTimeout - 1ms);
+    QVERIFY(rig.host->isStarting());
+    QCOMPARE(rig.host->status(), hostStatus::initial);
+
+    rig.scheduler.advance(1ms);
+    QCOMPARE(rig.host->status(), hostStatus::screenAccessFailed + keyringMissing);
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(rig.store.cancelledCount(), 1);
+    rig.store.answerHeld();
+    settle();
+    QVERIFY(rig.listeners.isEmpty());
+}
+
+void TestMacHostWaits::aResetWaitsForTheKeyringToo()
+{
+    Rig rig;
+    rig.advertise();
+    rig.store.askForUnlockNext();
+    rig.host->resetPairing();
+    settle();
+    QCOMPARE(rig.host->status(), hostStatus::waitingForKeyring);
+    QVERIFY(rig.host->isSharing());
+
+    // Left unanswered, the reset fails as with no keyring, and sharing goes on with its code.
+    rig.scheduler.advance(MacHost::keyringTimeout);
+    QCOMPARE(rig.host->status(), keyringMissing);
+    QVERIFY(rig.host->isSharing());
+    QCOMPARE(rig.store.cancelledCount(), 1);
+
+    // Answered, it stops sharing, whatever was asked meanwhile.
+    rig.host->resetPairing();
+    rig.host->stopSharing();
+    rig.start();
+    settle();
+    QVERIFY(!rig.host->isSharing());
+    QCOMPARE(rig.host->status(), hostStatus::pairingReset);
+}
+
+void TestMacHostWaits::theAdvertisedNameWaitsForTheDesktopsNames()
+{
+    Rig rig;
+    rig.system.namesKnown = false;
+    rig.system.name = u"studio"_s; // the kernel's name, all a desktop knows at first
+    rig.start();
+    QVERIFY(rig.host->isStarting());
+    QVERIFY(rig.listeners.isEmpty());
+
+    rig.system.name = u"Ada’s Studio"_s;
+    rig.system.knowNames();
+    settle();
+    QCOMPARE(rig.advertised.last().name, u"Ada’s Studio"_s);
+    QVERIFY(!rig.host->isStarting());
+
+    // A stop while the names are read ends the start at once, and the names coming later start nothing.
+    rig.host->stopSharing();
+    rig.system.namesKnown = false;
+    rig.start();
+    rig.host->stopSharing();
+    QVERIFY(!rig.host->isStarting());
+    rig.system.knowNames();
+    settle();
+    QCOMPARE(rig.listeners.size(), 1);
+}
+
+void TestMacHostWaits::aLostAdvertisementIsSaidAndMended()
+{
+    Rig rig;
+    rig.advertise();
+    QVERIFY(rig.host->pairingLink());
+
+    rig.listener().deliverServiceFailure(u"Daemon not running"_s);
+    QCOMPARE(rig.host->status(), hostStatus::notDiscoverable + u"Daemon not running"_s);
+    QCOMPARE(rig.host->status(),
+             u"Sharing is on, but phones can’t find this computer on the network: Daemon not running"_s);
+    QVERIFY(rig.host->isSharing());
+    QCOMPARE(rig.host->pairingLink(), std::nullopt); // its QR would name a service no phone finds
+
+    // Phones that know the address still get in, and their status stands while Avahi comes and goes.
+    auto phone = rig.connectAndStream();
+    QVERIFY(rig.host->isConnected());
+    const QString phoneStatus = rig.host->status();
+    rig.listener().deliverServiceName(u"Studio"_s);
+    rig.listener().deliverServiceFailure(u"Daemon not running"_s);
+    QCOMPARE(rig.host->status(), phoneStatus);
+    phone->completeReceive({.isComplete = true});
+    settle();
+    QVERIFY(!rig.host->isConnected());
+
+    rig.listener().deliverServiceName(u"Studio"_s);
+    QCOMPARE(rig.host->status(), readySentence);
+    QVERIFY(rig.host->pairingLink());
+}
+
+void TestMacHostWaits::theNetworkHostNameFollowsTheDesktop()
+{
+    Rig rig;
+    QSignalSpy changed(rig.host.get(), &MacHost::networkHostNameChanged);
+    rig.system.renameHost(u"studio-2.local"_s);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(rig.host->networkHostName(), u"studio-2.local"_s);
+}
+
+QTEST_GUILESS_MAIN(TestMacHostWaits)
+#include "tst_machostwaits.moc"
