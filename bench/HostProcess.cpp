@@ -5,6 +5,7 @@
 #include "Tarnwick/pairing/PairingStore.h"
 #include "Tarnwick/platform/linux/SecretServiceStore.h"
 
+#include <QEventLoop>
 #include <QThread>
 
 #include <utility>
@@ -16,8 +17,15 @@ namespace tarnwick::bench {
 std::optional<QString> storePairingCode(const QString &code)
 {
     SecretServiceStore store;
-    if (const std::optional<PairingSaveFailure> failure =
-            PairingStore::save(store, code, QString(PairingStore::hostCodeAccount))) {
+    std::optional<PairingStore::SaveAnswer> answer;
+    QEventLoop loop;
+    const std::unique_ptr<KeychainCall> saving = PairingStore::save(
+        store, code, QString(PairingStore::hostCodeAccount), {.done = [&](const PairingStore::SaveAnswer &saved) {
+            answer = saved;
+            loop.quit();
+        }});
+    loop.exec();
+    if (const std::optional<PairingSaveFailure> &failure = *answer) {
         return u"the pairing code could not be stored for tarnwick: %1"_s.arg(describe(*failure));
     }
     return std::nullopt;

@@ -36,8 +36,7 @@ MacHost::MacHost(HostServices services, QObject *parent)
       m_permissions(new PermissionMonitor(m_services.events, this)), m_hostID(loadHostID()),
       m_sharing(new SharingListener(
           {m_services.screenCapture, m_services.events, m_keyring, m_services.system, m_services.makeListener},
-          m_hostID,
-          [this] { return hostDisplayName(); }, this)),
+          m_hostID, [this] { return hostDisplayName(); }, this)),
       m_status(hostStatus::initial), m_peerName(defaultPeerName), m_handshakes(m_services.scheduler)
 {
     m_handshakes.onAuthenticated = [this](std::unique_ptr<PeerConnection> peer) { beginSession(std::move(peer)); };

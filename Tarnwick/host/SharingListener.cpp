@@ -95,27 +95,27 @@ void SharingListener::saveNewPairingCode()
     onPairingCode(code);
     m_keychainCall = PairingStore::save(m_services.secureStore, code, PairingStore::hostCodeAccount,
                                         {.waitingForUnlock = [this] { onWaitingForUnlock(); },
-                                         .done = [this, code](const PairingStore::SaveAnswer &failure) {
-                                             if (failure) {
-                                                 m_waiting = false;
-                                                 onStartFailed(hostStatus::screenAccessFailed + describe(*failure));
-                                                 return;
-                                             }
-                                             whenNamesKnown(code);
-                                         }});
+                                         .done =
+                                             [this, code](const PairingStore::SaveAnswer &failure) {
+                                                 if (failure) {
+                                                     m_waiting = false;
+                                                     onStartFailed(hostStatus::screenAccessFailed + describe(*failure));
+                                                     return;
+                                                 }
+                                                 whenNamesKnown(code);
+                                             }});
 }
 
 void SharingListener::whenNamesKnown(const QString &pairingCode)
 {
     // The advertised name is read when the listener is made: never a fallback taken in the
     // instant after launch.
-    m_services.system.whenNamesKnown(
-        [self = QPointer<SharingListener>(this), generation = m_generation, pairingCode] {
-            if (!self || self->m_generation != generation)
-                return; // stopped meanwhile; stop() has ended the attempt
-            self->m_waiting = false;
-            self->startListener(pairingCode);
-        });
+    m_services.system.whenNamesKnown([self = QPointer<SharingListener>(this), generation = m_generation, pairingCode] {
+        if (!self || self->m_generation != generation)
+            return; // stopped meanwhile; stop() has ended the attempt
+        self->m_waiting = false;
+        self->startListener(pairingCode);
+    });
 }
 
 void SharingListener::startListener(const QString &pairingCode)

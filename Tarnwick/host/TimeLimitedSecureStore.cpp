@@ -52,9 +52,8 @@ std::unique_ptr<KeychainCall> TimeLimitedSecureStore::copyMatching(const Keychai
 std::unique_ptr<KeychainCall> TimeLimitedSecureStore::update(const KeychainQuery &query, const QByteArray &data,
                                                              KeychainReply<KeychainStatus> reply)
 {
-    return limited(std::move(reply), keychainStatus::notAvailable, [&](KeychainReply<KeychainStatus> inner) {
-        return m_store.update(query, data, std::move(inner));
-    });
+    return limited(std::move(reply), keychainStatus::notAvailable,
+                   [&](KeychainReply<KeychainStatus> inner) { return m_store.update(query, data, std::move(inner)); });
 }
 
 std::unique_ptr<KeychainCall> TimeLimitedSecureStore::add(const KeychainQuery &query, const QByteArray &data,

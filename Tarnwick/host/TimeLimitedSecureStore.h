@@ -14,11 +14,13 @@ class TimeLimitedSecureStore final : public SecureStore {
 public:
     TimeLimitedSecureStore(SecureStore &store, TaskScheduler &scheduler, std::chrono::milliseconds limit);
 
-    std::unique_ptr<KeychainCall> copyMatching(const KeychainQuery &query, KeychainReply<KeychainLookup> reply) override;
+    std::unique_ptr<KeychainCall> copyMatching(const KeychainQuery &query,
+                                               KeychainReply<KeychainLookup> reply) override;
     std::unique_ptr<KeychainCall> update(const KeychainQuery &query, const QByteArray &data,
                                          KeychainReply<KeychainStatus> reply) override;
     std::unique_ptr<KeychainCall> add(const KeychainQuery &query, const QByteArray &data,
-                                      KeychainAccessibility accessibility, KeychainReply<KeychainStatus> reply) override;
+                                      KeychainAccessibility accessibility,
+                                      KeychainReply<KeychainStatus> reply) override;
     std::unique_ptr<KeychainCall> remove(const KeychainQuery &query, KeychainReply<KeychainStatus> reply) override;
 
 private:

@@ -60,49 +60,48 @@ std::unique_ptr<KeychainCall> saveData(SecureStore &store, const QString &accoun
     auto call = std::make_unique<SaveCall>();
     if (!data) {
         QMetaObject::invokeMethod(
-            &call->context, [done = std::move(reply.done), failure = data.failure()] {
-                done(PairingEncodingError{failure});
-            },
+            &call->context,
+            [done = std::move(reply.done), failure = data.failure()] { done(PairingEncodingError{failure}); },
             Qt::QueuedConnection);
         return call;
     }
     const KeychainQuery query = baseQuery(account);
     // Destroying the save cancels whichever call is current, so neither answer outlives `saving`.
     SaveCall *saving = call.get();
-    call->current = store.update(
-        query, data.value(),
-        {.waitingForUnlock = reply.waitingForUnlock,
-         .done = [&store, saving, query, bytes = data.value(), reply](KeychainStatus updated) {
-             if (updated == keychainStatus::success) {
-                 reply.done(std::nullopt);
-                 return;
-             }
-             if (updated != keychainStatus::itemNotFound) {
-                 reply.done(StoreError{updated});
-                 return;
-             }
-             saving->current = store.add(query, bytes, KeychainAccessibility::whenUnlockedThisDeviceOnly,
-                                         {.waitingForUnlock = reply.waitingForUnlock,
-                                          .done = [done = reply.done](KeychainStatus added) {
-                                              if (added == keychainStatus::success)
-                                                  done(std::nullopt);
-                                              else
-                                                  done(StoreError{added});
-                                          }});
-         }});
+    call->current = store.update(query, data.value(),
+                                 {.waitingForUnlock = reply.waitingForUnlock,
+                                  .done = [&store, saving, query, bytes = data.value(), reply](KeychainStatus updated) {
+                                      if (updated == keychainStatus::success) {
+                                          reply.done(std::nullopt);
+                                          return;
+                                      }
+                                      if (updated != keychainStatus::itemNotFound) {
+                                          reply.done(StoreError{updated});
+                                          return;
+                                      }
+                                      saving->current =
+                                          store.add(query, bytes, KeychainAccessibility::whenUnlockedThisDeviceOnly,
+                                                    {.waitingForUnlock = reply.waitingForUnlock,
+                                                     .done = [done = reply.done](KeychainStatus added) {
+                                                         if (added == keychainStatus::success)
+                                                             done(std::nullopt);
+                                                         else
+                                                             done(StoreError{added});
+                                                     }});
+                                  }});
     return call;
 }
 
 std::unique_ptr<KeychainCall> remove(SecureStore &store, const QString &account, KeychainReply<RemoveAnswer> reply)
 {
-    return store.remove(baseQuery(account), {.waitingForUnlock = std::move(reply.waitingForUnlock),
-                                             .done = [done = std::move(reply.done)](KeychainStatus status) {
-                                                 if (status == keychainStatus::success ||
-                                                     status == keychainStatus::itemNotFound)
-                                                     done(std::nullopt);
-                                                 else
-                                                     done(StoreError{status});
-                                             }});
+    return store.remove(baseQuery(account),
+                        {.waitingForUnlock = std::move(reply.waitingForUnlock),
+                         .done = [done = std::move(reply.done)](KeychainStatus status) {
+                             if (status == keychainStatus::success || status == keychainStatus::itemNotFound)
+                                 done(std::nullopt);
+                             else
+                                 done(StoreError{status});
+                         }});
 }
 
 } // namespace PairingStore

@@ -87,10 +87,10 @@ template <typename T>
 [[nodiscard]] std::unique_ptr<KeychainCall> load(SecureStore &store, const QString &account,
                                                  KeychainReply<Result<std::optional<T>, PairingLoadFailure>> reply)
 {
-    return store.copyMatching(baseQuery(account), {.waitingForUnlock = std::move(reply.waitingForUnlock),
-                                                   .done = [done = std::move(reply.done)](const KeychainLookup &lookup) {
-                                                       done(decodeLookup<T>(lookup));
-                                                   }});
+    return store.copyMatching(
+        baseQuery(account),
+        {.waitingForUnlock = std::move(reply.waitingForUnlock),
+         .done = [done = std::move(reply.done)](const KeychainLookup &lookup) { done(decodeLookup<T>(lookup)); }});
 }
 
 // Stores encoded data, replacing any earlier value: an update, then an add when there was no item.

@@ -20,9 +20,9 @@ struct PairingStoreNow {
     Answer run(Start start)
     {
         std::optional<Answer> answer;
-        const std::unique_ptr<KeychainCall> call = start(KeychainReply<Answer>{
-            .waitingForUnlock = [this] { waitedForUnlock = true; },
-            .done = [&answer](Answer given) { answer = std::move(given); }});
+        const std::unique_ptr<KeychainCall> call =
+            start(KeychainReply<Answer>{.waitingForUnlock = [this] { waitedForUnlock = true; },
+                                        .done = [&answer](Answer given) { answer = std::move(given); }});
         const QDeadlineTimer deadline(30'000);
         while (!answer && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
