@@ -26,18 +26,16 @@ std::unique_ptr<KeychainCall> TimeLimitedSecureStore::limited(KeychainReply<Answ
     // Destroying the limited call ends both of its parts, so neither outlives `self`.
     LimitedCall *self = limitedCall.get();
     auto done = std::make_shared<std::function<void(Answer)>>(std::move(reply.done));
+    // Neither answer may touch the limited call after giving it: the answer may destroy it. The
+    // scheduler and the store both keep what they run alive while it runs.
     limitedCall->deadline = m_scheduler.schedule(m_limit, [self, done, givenUp] {
-        // Locals: the answer may destroy the limited call, and this task with it.
-        const std::shared_ptr<std::function<void(Answer)>> answer = done;
-        const Answer late = givenUp;
         self->call.reset();
-        (*answer)(late);
+        (*done)(givenUp);
     });
     limitedCall->call = start(KeychainReply<Answer>{.waitingForUnlock = std::move(reply.waitingForUnlock),
                                                     .done = [self, done](Answer answer) {
-                                                        const std::shared_ptr<std::function<void(Answer)>> keep = done;
                                                         self->deadline.reset();
-                                                        (*keep)(std::move(answer));
+                                                        (*done)(std::move(answer));
                                                     }});
     return limitedCall;
 }
