@@ -6,7 +6,8 @@
 
 namespace tarnwick {
 
-// A delayed task that has not run yet, or has. Cancelling or destroying it keeps it from running.
+// A delayed task that has not run yet, or has. Cancelling or destroying it keeps it from running;
+// a running task may destroy its own handle.
 class ScheduledTask {
 public:
     ScheduledTask() = default;
