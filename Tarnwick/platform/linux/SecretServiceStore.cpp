@@ -1,14 +1,24 @@
 #include "Tarnwick/platform/linux/SecretServiceStore.h"
 
 #include "Tarnwick/common/ApplicationIdentity.h"
+#include "Tarnwick/platform/linux/SecretServiceOperation.h"
+
+#include <QAbstractEventDispatcher>
+#include <QLoggingCategory>
+#include <QTimer>
 
 #include <libsecret/secret.h>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace tarnwick {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSecretService, "tarnwick.secretservice", QtInfoMsg)
 
 // Items are matched by their attributes only, so an item stored by another program with the same
 // service and account (secret-tool, say) is the same item to us.
@@ -34,11 +44,11 @@ const SecretSchema *pairingSchema()
 constexpr auto pairingItemLabel = "Tarnwick pairing code";
 constexpr auto dataContentType = "text/plain";
 
+using secretservice::GObjectDeleter;
+using secretservice::Operation;
+
 struct GErrorDeleter {
     void operator()(GError *error) const { g_error_free(error); }
-};
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
 };
 struct GHashTableDeleter {
     void operator()(GHashTable *table) const { g_hash_table_unref(table); }
@@ -46,15 +56,16 @@ struct GHashTableDeleter {
 struct SecretValueDeleter {
     void operator()(SecretValue *value) const { secret_value_unref(value); }
 };
-struct ItemListDeleter {
-    void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
+struct ObjectListDeleter {
+    void operator()(GList *objects) const { g_list_free_full(objects, g_object_unref); }
 };
 
 using ErrorHandle = std::unique_ptr<GError, GErrorDeleter>;
 using ServiceHandle = std::unique_ptr<SecretService, GObjectDeleter>;
 using AttributesHandle = std::unique_ptr<GHashTable, GHashTableDeleter>;
 using ValueHandle = std::unique_ptr<SecretValue, SecretValueDeleter>;
-using ItemList = std::unique_ptr<GList, ItemListDeleter>;
+// Items, or the one collection an add goes into.
+using ObjectList = std::unique_ptr<GList, ObjectListDeleter>;
 
 // Which keychain status a Secret Service failure stands for.
 KeychainStatus statusFor(const GError &error)
@@ -78,14 +89,16 @@ KeychainStatus statusFor(const GError &error)
     return keychainStatus::internalComponent;
 }
 
-// The session's Secret Service with an open session for secrets, or nothing when it can't be
-// reached: no session bus, or nothing on it provides the service.
-ServiceHandle reachService()
+// The service's own words go to the debug log only, for whoever files a bug.
+void logFailure(const char *step, const GError &error)
 {
-    GError *rawError = nullptr;
-    ServiceHandle service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError));
-    const ErrorHandle error(rawError);
-    return service;
+    qCDebug(lcSecretService, "%s failed: %s", step, error.message);
+}
+
+KeychainStatus statusFor(const char *step, const GError &error)
+{
+    logFailure(step, error);
+    return statusFor(error);
 }
 
 AttributesHandle attributesFor(const KeychainQuery &query)
@@ -102,81 +115,415 @@ ValueHandle valueFor(const QByteArray &data)
     return ValueHandle(secret_value_new(data.constData(), data.size(), dataContentType));
 }
 
-// The matching items, unlocked where the store allows it (which may ask the person).
-struct Search {
-    ItemList items;
-    KeychainStatus status = keychainStatus::success;
-};
-
-Search search(SecretService *service, const KeychainQuery &query, int flags)
+bool anyLocked(const GList *objects)
 {
-    GError *rawError = nullptr;
-    ItemList items(secret_service_search_sync(service, pairingSchema(), attributesFor(query).get(),
-                                              static_cast<SecretSearchFlags>(flags | SECRET_SEARCH_UNLOCK), nullptr,
-                                              &rawError));
-    const ErrorHandle error(rawError);
-    if (error)
-        return Search{nullptr, statusFor(*error)};
-    if (!items)
-        return Search{nullptr, keychainStatus::itemNotFound};
-    return Search{std::move(items), keychainStatus::success};
-}
-
-// An item the unlock left locked: the person dismissed the prompt, or no prompt could be shown.
-bool anyLocked(const GList *items)
-{
-    for (const GList *node = items; node; node = node->next) {
-        if (secret_item_get_locked(static_cast<SecretItem *>(node->data)))
+    for (const GList *node = objects; node; node = node->next) {
+        const bool locked = SECRET_IS_ITEM(node->data) ? secret_item_get_locked(SECRET_ITEM(node->data))
+                                                       : secret_collection_get_locked(SECRET_COLLECTION(node->data));
+        if (locked)
             return true;
     }
     return false;
 }
 
+// libsecret calls back on the GLib main context of the thread that asked, and Qt's loop runs that
+// context only with its GLib event dispatcher (not with QT_NO_GLIB set, say).
+bool loopRunsGlibContext()
+{
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+// The steps every call shares: reach the service, then unlock whatever the call works on, telling
+// the caller first that the answer now waits for the person.
+class ServiceOperation : public Operation {
+public:
+    void start();
+
+protected:
+    using Operation::Operation;
+
+    [[nodiscard]] SecretService *service() const { return m_service.get(); }
+    [[nodiscard]] GList *objects() const { return m_objects.get(); }
+
+    // The matching items, at most one without SECRET_SEARCH_ALL, then unlocked. None is itemNotFound.
+    void searchThenUnlock(const KeychainQuery &query, SecretSearchFlags flags);
+    // Works on these objects, unlocked first when any is locked.
+    void unlockThen(ObjectList objects);
+
+    virtual void withService() = 0;
+    // Nothing in objects() is locked.
+    virtual void withUnlocked() = 0;
+    virtual void tellWaitingForUnlock() = 0;
+    // Answers this status, which frees the operation.
+    virtual void fail(KeychainStatus status) = 0;
+
+private:
+    static void serviceReached(GObject *source, GAsyncResult *result, gpointer data);
+    static void searched(GObject *source, GAsyncResult *result, gpointer data);
+    static void unlocked(GObject *source, GAsyncResult *result, gpointer data);
+
+    ServiceHandle m_service;
+    ObjectList m_objects;
+};
+
+void ServiceOperation::start()
+{
+    if (!loopRunsGlibContext()) {
+        qCWarning(lcSecretService, "The event loop does not run GLib's main context: the keyring cannot answer");
+        // Qt's loop answers instead, since GLib's would never call back.
+        QTimer::singleShot(0, [this] {
+            if (auto *self = resume<ServiceOperation>(this))
+                self->fail(keychainStatus::notAvailable);
+        });
+        return;
+    }
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable(), &ServiceOperation::serviceReached, this);
+}
+
+void ServiceOperation::serviceReached(GObject * /*source*/, GAsyncResult *result, gpointer data)
+{
+    GError *rawError = nullptr;
+    ServiceHandle service(secret_service_get_finish(result, &rawError));
+    const ErrorHandle error(rawError);
+    auto *self = resume<ServiceOperation>(data);
+    if (!self)
+        return;
+    // No session bus, or nothing on it provides the service.
+    if (!service) {
+        if (error)
+            logFailure("Reaching the Secret Service", *error);
+        self->fail(keychainStatus::notAvailable);
+        return;
+    }
+    self->m_service = std::move(service);
+    self->withService();
+}
+
+void ServiceOperation::searchThenUnlock(const KeychainQuery &query, SecretSearchFlags flags)
+{
+    secret_service_search(service(), pairingSchema(), attributesFor(query).get(), flags, cancellable(),
+                          &ServiceOperation::searched, this);
+}
+
+void ServiceOperation::searched(GObject *source, GAsyncResult *result, gpointer data)
+{
+    GError *rawError = nullptr;
+    ObjectList items(secret_service_search_finish(SECRET_SERVICE(source), result, &rawError));
+    const ErrorHandle error(rawError);
+    auto *self = resume<ServiceOperation>(data);
+    if (!self)
+        return;
+    if (error)
+        self->fail(statusFor("Searching", *error));
+    else if (!items)
+        self->fail(keychainStatus::itemNotFound);
+    else
+        self->unlockThen(std::move(items));
+}
+
+void ServiceOperation::unlockThen(ObjectList objects)
+{
+    m_objects = std::move(objects);
+    if (!anyLocked(m_objects.get())) {
+        withUnlocked();
+        return;
+    }
+    // Should the caller cancel from inside, the unlock ends at once with the cancellation.
+    tellWaitingForUnlock();
+    // This is what shows the keyring's prompt.
+    secret_service_unlock(service(), m_objects.get(), cancellable(), &ServiceOperation::unlocked, this);
+}
+
+void ServiceOperation::unlocked(GObject *source, GAsyncResult *result, gpointer data)
+{
+    GError *rawError = nullptr;
+    GList *rawUnlocked = nullptr;
+    secret_service_unlock_finish(SECRET_SERVICE(source), result, &rawUnlocked, &rawError);
+    const ObjectList unlockedObjects(rawUnlocked);
+    const ErrorHandle error(rawError);
+    auto *self = resume<ServiceOperation>(data);
+    if (!self)
+        return;
+    if (error)
+        self->fail(statusFor("Unlocking", *error));
+    // The person dismissed the prompt, or no prompt could be shown.
+    else if (anyLocked(self->objects()))
+        self->fail(keychainStatus::interactionNotAllowed);
+    else
+        self->withUnlocked();
+}
+
+KeychainStatus answerFor(KeychainStatus status, std::type_identity<KeychainStatus> /*answer*/)
+{
+    return status;
+}
+
+KeychainLookup answerFor(KeychainStatus status, std::type_identity<KeychainLookup> /*answer*/)
+{
+    return KeychainLookup{status, std::nullopt};
+}
+
+// A call that answers with an Answer, through the caller's reply.
+template <typename Answer>
+class Answering : public ServiceOperation {
+public:
+    Answering(Registry &registry, KeychainReply<Answer> reply) : ServiceOperation(registry), m_reply(std::move(reply))
+    {
+    }
+
+protected:
+    // Frees the operation, then answers: the answer may end the handle or the store.
+    void answer(Answer answer)
+    {
+        std::function<void(Answer)> done = std::move(m_reply.done);
+        delete this;
+        if (done)
+            done(std::move(answer));
+    }
+
+    void fail(KeychainStatus status) final { answer(answerFor(status, std::type_identity<Answer>())); }
+
+    void tellWaitingForUnlock() final
+    {
+        // Told at most once, and taken out first: telling may cancel the call.
+        if (const std::function<void()> waiting = std::exchange(m_reply.waitingForUnlock, {}))
+            waiting();
+    }
+
+    void forgetReply() final { m_reply = {}; }
+
+private:
+    KeychainReply<Answer> m_reply;
+};
+
+// The data of the first matching item.
+class LookupOperation final : public Answering<KeychainLookup> {
+public:
+    LookupOperation(Registry &registry, KeychainQuery query, KeychainReply<KeychainLookup> reply)
+        : Answering(registry, std::move(reply)), m_query(std::move(query))
+    {
+    }
+
+private:
+    void withService() override { searchThenUnlock(m_query, SECRET_SEARCH_NONE); }
+
+    void withUnlocked() override
+    {
+        secret_item_load_secret(SECRET_ITEM(objects()->data), cancellable(), &LookupOperation::loaded, this);
+    }
+
+    static void loaded(GObject *source, GAsyncResult *result, gpointer data)
+    {
+        GError *rawError = nullptr;
+        secret_item_load_secret_finish(SECRET_ITEM(source), result, &rawError);
+        const ErrorHandle error(rawError);
+        auto *self = resume<LookupOperation>(data);
+        if (!self)
+            return;
+        if (error) {
+            self->fail(statusFor("Loading the secret", *error));
+            return;
+        }
+        const ValueHandle value(secret_item_get_secret(SECRET_ITEM(source)));
+        if (!value) {
+            self->answer(KeychainLookup{keychainStatus::success, std::nullopt});
+            return;
+        }
+        gsize length = 0;
+        const gchar *bytes = secret_value_get(value.get(), &length);
+        self->answer(KeychainLookup{keychainStatus::success, QByteArray(bytes, static_cast<qsizetype>(length))});
+    }
+
+    KeychainQuery m_query;
+};
+
+// Sets the data of every matching item, one after the other.
+class UpdateOperation final : public Answering<KeychainStatus> {
+public:
+    UpdateOperation(Registry &registry, KeychainQuery query, const QByteArray &data,
+                    KeychainReply<KeychainStatus> reply)
+        : Answering(registry, std::move(reply)), m_query(std::move(query)), m_value(valueFor(data))
+    {
+    }
+
+private:
+    void withService() override { searchThenUnlock(m_query, SECRET_SEARCH_ALL); }
+
+    void withUnlocked() override
+    {
+        m_next = objects();
+        setNext();
+    }
+
+    void setNext()
+    {
+        if (!m_next) {
+            answer(keychainStatus::success);
+            return;
+        }
+        SecretItem *item = SECRET_ITEM(m_next->data);
+        m_next = m_next->next;
+        secret_item_set_secret(item, m_value.get(), cancellable(), &UpdateOperation::set, this);
+    }
+
+    static void set(GObject *source, GAsyncResult *result, gpointer data)
+    {
+        GError *rawError = nullptr;
+        secret_item_set_secret_finish(SECRET_ITEM(source), result, &rawError);
+        const ErrorHandle error(rawError);
+        auto *self = resume<UpdateOperation>(data);
+        if (!self)
+            return;
+        if (error)
+            self->fail(statusFor("Setting the secret", *error));
+        else
+            self->setNext();
+    }
+
+    KeychainQuery m_query;
+    ValueHandle m_value;
+    GList *m_next = nullptr;
+};
+
+// Stores a new item in the default collection, which is unlocked first when it exists and is locked.
+class AddOperation final : public Answering<KeychainStatus> {
+public:
+    AddOperation(Registry &registry, const KeychainQuery &query, const QByteArray &data,
+                 KeychainReply<KeychainStatus> reply)
+        : Answering(registry, std::move(reply)), m_attributes(attributesFor(query)), m_value(valueFor(data))
+    {
+    }
+
+private:
+    void withService() override
+    {
+        secret_collection_for_alias(service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable(),
+                                    &AddOperation::collectionFound, this);
+    }
+
+    static void collectionFound(GObject * /*source*/, GAsyncResult *result, gpointer data)
+    {
+        GError *rawError = nullptr;
+        SecretCollection *collection = secret_collection_for_alias_finish(result, &rawError);
+        ObjectList objects(collection ? g_list_append(nullptr, collection) : nullptr);
+        const ErrorHandle error(rawError);
+        auto *self = resume<AddOperation>(data);
+        if (!self)
+            return;
+        if (error)
+            self->fail(statusFor("Finding the default collection", *error));
+        // No default collection yet: storing creates it.
+        else if (!objects)
+            self->withUnlocked();
+        else
+            self->unlockThen(std::move(objects));
+    }
+
+    void withUnlocked() override
+    {
+        secret_service_store(service(), pairingSchema(), m_attributes.get(), SECRET_COLLECTION_DEFAULT,
+                             pairingItemLabel, m_value.get(), cancellable(), &AddOperation::stored, this);
+    }
+
+    static void stored(GObject *source, GAsyncResult *result, gpointer data)
+    {
+        GError *rawError = nullptr;
+        secret_service_store_finish(SECRET_SERVICE(source), result, &rawError);
+        const ErrorHandle error(rawError);
+        auto *self = resume<AddOperation>(data);
+        if (!self)
+            return;
+        if (error)
+            self->fail(statusFor("Storing", *error));
+        else
+            self->answer(keychainStatus::success);
+    }
+
+    AttributesHandle m_attributes;
+    ValueHandle m_value;
+};
+
+// Deletes every matching item, one after the other.
+class RemoveOperation final : public Answering<KeychainStatus> {
+public:
+    RemoveOperation(Registry &registry, KeychainQuery query, KeychainReply<KeychainStatus> reply)
+        : Answering(registry, std::move(reply)), m_query(std::move(query))
+    {
+    }
+
+private:
+    void withService() override { searchThenUnlock(m_query, SECRET_SEARCH_ALL); }
+
+    void withUnlocked() override
+    {
+        m_next = objects();
+        deleteNext();
+    }
+
+    void deleteNext()
+    {
+        if (!m_next) {
+            answer(keychainStatus::success);
+            return;
+        }
+        SecretItem *item = SECRET_ITEM(m_next->data);
+        m_next = m_next->next;
+        secret_item_delete(item, cancellable(), &RemoveOperation::deleted, this);
+    }
+
+    static void deleted(GObject *source, GAsyncResult *result, gpointer data)
+    {
+        GError *rawError = nullptr;
+        secret_item_delete_finish(SECRET_ITEM(source), result, &rawError);
+        const ErrorHandle error(rawError);
+        auto *self = resume<RemoveOperation>(data);
+        if (!self)
+            return;
+        if (error)
+            self->fail(statusFor("Deleting", *error));
+        else
+            self->deleteNext();
+    }
+
+    KeychainQuery m_query;
+    GList *m_next = nullptr;
+};
+
+template <typename Kind, typename... Arguments>
+std::unique_ptr<KeychainCall> startOperation(Arguments &&...arguments)
+{
+    // Owned by its steps from here on; the caller holds only the handle.
+    auto *operation = new Kind(std::forward<Arguments>(arguments)...);
+    std::unique_ptr<KeychainCall> handle = operation->handle();
+    operation->start();
+    return handle;
+}
+
 } // namespace
 
-KeychainLookup SecretServiceStore::copyMatching(const KeychainQuery &query)
+SecretServiceStore::~SecretServiceStore()
 {
-    const ServiceHandle service = reachService();
-    if (!service)
-        return KeychainLookup{keychainStatus::notAvailable, std::nullopt};
-    const Search found = search(service.get(), query, SECRET_SEARCH_LOAD_SECRETS);
-    if (found.status != keychainStatus::success)
-        return KeychainLookup{found.status, std::nullopt};
-    if (anyLocked(found.items.get()))
-        return KeychainLookup{keychainStatus::interactionNotAllowed, std::nullopt};
-
-    const ValueHandle value(secret_item_get_secret(static_cast<SecretItem *>(found.items->data)));
-    if (!value)
-        return KeychainLookup{keychainStatus::success, std::nullopt};
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value.get(), &length);
-    return KeychainLookup{keychainStatus::success, QByteArray(bytes, static_cast<qsizetype>(length))};
+    // Each cancel takes its operation out of the set.
+    while (!m_inFlight.empty())
+        (*m_inFlight.begin())->cancel();
 }
 
-KeychainStatus SecretServiceStore::update(const KeychainQuery &query, const QByteArray &data)
+std::unique_ptr<KeychainCall> SecretServiceStore::copyMatching(const KeychainQuery &query,
+                                                               KeychainReply<KeychainLookup> reply)
 {
-    const ServiceHandle service = reachService();
-    if (!service)
-        return keychainStatus::notAvailable;
-    const Search found = search(service.get(), query, SECRET_SEARCH_ALL);
-    if (found.status != keychainStatus::success)
-        return found.status;
-    if (anyLocked(found.items.get()))
-        return keychainStatus::interactionNotAllowed;
-
-    const ValueHandle value = valueFor(data);
-    for (GList *node = found.items.get(); node; node = node->next) {
-        GError *rawError = nullptr;
-        secret_item_set_secret_sync(static_cast<SecretItem *>(node->data), value.get(), nullptr, &rawError);
-        const ErrorHandle error(rawError);
-        if (error)
-            return statusFor(*error);
-    }
-    return keychainStatus::success;
+    return startOperation<LookupOperation>(m_inFlight, query, std::move(reply));
 }
 
-KeychainStatus SecretServiceStore::add(const KeychainQuery &query, const QByteArray &data,
-                                       KeychainAccessibility accessibility)
+std::unique_ptr<KeychainCall> SecretServiceStore::update(const KeychainQuery &query, const QByteArray &data,
+                                                         KeychainReply<KeychainStatus> reply)
+{
+    return startOperation<UpdateOperation>(m_inFlight, query, data, std::move(reply));
+}
+
+std::unique_ptr<KeychainCall> SecretServiceStore::add(const KeychainQuery &query, const QByteArray &data,
+                                                      KeychainAccessibility accessibility,
+                                                      KeychainReply<KeychainStatus> reply)
 {
     // The default collection is the login keyring: unlocked with the person's session and locked
     // with it. The Secret Service never copies items to another machine, so "this device only"
@@ -184,31 +531,13 @@ KeychainStatus SecretServiceStore::add(const KeychainQuery &query, const QByteAr
     switch (accessibility) {
     case KeychainAccessibility::whenUnlockedThisDeviceOnly: break;
     }
-    const ServiceHandle service = reachService();
-    if (!service)
-        return keychainStatus::notAvailable;
-
-    GError *rawError = nullptr;
-    const ValueHandle value = valueFor(data);
-    secret_service_store_sync(service.get(), pairingSchema(), attributesFor(query).get(), SECRET_COLLECTION_DEFAULT,
-                              pairingItemLabel, value.get(), nullptr, &rawError);
-    const ErrorHandle error(rawError);
-    return error ? statusFor(*error) : keychainStatus::success;
+    return startOperation<AddOperation>(m_inFlight, query, data, std::move(reply));
 }
 
-KeychainStatus SecretServiceStore::remove(const KeychainQuery &query)
+std::unique_ptr<KeychainCall> SecretServiceStore::remove(const KeychainQuery &query,
+                                                         KeychainReply<KeychainStatus> reply)
 {
-    const ServiceHandle service = reachService();
-    if (!service)
-        return keychainStatus::notAvailable;
-
-    GError *rawError = nullptr;
-    const gboolean removed =
-        secret_service_clear_sync(service.get(), pairingSchema(), attributesFor(query).get(), nullptr, &rawError);
-    const ErrorHandle error(rawError);
-    if (error)
-        return statusFor(*error);
-    return removed ? keychainStatus::success : keychainStatus::itemNotFound;
+    return startOperation<RemoveOperation>(m_inFlight, query, std::move(reply));
 }
 
 } // namespace tarnwick
