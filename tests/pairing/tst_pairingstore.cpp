@@ -39,7 +39,7 @@ private Q_SLOTS:
     void loadBeforeSaveIsNone()
     {
         FakeSecureStore store = makeStore();
-        const auto loaded = PairingStoreNow().load<QString>(store, account);
+        const auto loaded = PairingStoreNow::load<QString>(store, account);
         QVERIFY(loaded.ok());
         QVERIFY(!loaded.value().has_value());
     }
@@ -47,7 +47,7 @@ private Q_SLOTS:
     void firstSaveAddsTheJsonStringWithItsAccessibility()
     {
         FakeSecureStore store = makeStore();
-        QVERIFY(!PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account));
+        QVERIFY(!PairingStoreNow::save(store, u"ABCD-EFGH-JKLM"_s, account));
 
         QCOMPARE(store.calls(), (QList<Call>{Call::update, Call::add}));
         QVERIFY(store.item());
@@ -55,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(store.item()->data.size(), 16);
         QCOMPARE(store.item()->accessibility, KeychainAccessibility::whenUnlockedThisDeviceOnly);
 
-        const auto loaded = PairingStoreNow().load<QString>(store, account);
+        const auto loaded = PairingStoreNow::load<QString>(store, account);
         QVERIFY(loaded.ok());
         QCOMPARE(loaded.value(), std::optional(u"ABCD-EFGH-JKLM"_s));
     }
@@ -63,8 +63,8 @@ private Q_SLOTS:
     void secondSaveOnlyUpdatesTheData()
     {
         FakeSecureStore store = makeStore();
-        QVERIFY(!PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account));
-        QVERIFY(!PairingStoreNow().save(store, u"NPQR-STUV-WXYZ"_s, account));
+        QVERIFY(!PairingStoreNow::save(store, u"ABCD-EFGH-JKLM"_s, account));
+        QVERIFY(!PairingStoreNow::save(store, u"NPQR-STUV-WXYZ"_s, account));
 
         QCOMPARE(store.calls(), (QList<Call>{Call::update, Call::add, Call::update}));
         QCOMPARE(store.item()->data, QByteArray("\"NPQR-STUV-WXYZ\""));
@@ -74,7 +74,7 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.failNext(Call::update, keychainStatus::authFailed);
-        const auto failure = PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account);
+        const auto failure = PairingStoreNow::save(store, u"ABCD-EFGH-JKLM"_s, account);
 
         QVERIFY(failure);
         QCOMPARE(std::get<StoreError>(*failure).status, keychainStatus::authFailed);
@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.failNext(Call::add, keychainStatus::interactionNotAllowed);
-        const auto failure = PairingStoreNow().save(store, u"ABCD-EFGH-JKLM"_s, account);
+        const auto failure = PairingStoreNow::save(store, u"ABCD-EFGH-JKLM"_s, account);
 
         QVERIFY(failure);
         QCOMPARE(std::get<StoreError>(*failure).status, keychainStatus::interactionNotAllowed);
@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         const QString loneSurrogate(QChar(0xD800));
-        const auto failure = PairingStoreNow().save(store, loneSurrogate, account);
+        const auto failure = PairingStoreNow::save(store, loneSurrogate, account);
 
         QVERIFY(failure);
         QVERIFY(std::holds_alternative<PairingEncodingError>(*failure));
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
         FakeSecureStore store = makeStore();
         store.putItem(stored);
-        const auto loaded = PairingStoreNow().load<QString>(store, account);
+        const auto loaded = PairingStoreNow::load<QString>(store, account);
         if (expected) {
             QVERIFY(loaded.ok());
             QCOMPARE(loaded.value(), expected);
@@ -168,14 +168,14 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.failNext(Call::copyMatching, keychainStatus::notAvailable);
-        const auto unavailable = PairingStoreNow().load<QString>(store, account);
+        const auto unavailable = PairingStoreNow::load<QString>(store, account);
         QVERIFY(!unavailable.ok());
         QCOMPARE(std::get<StoreError>(unavailable.failure()).status, keychainStatus::notAvailable);
 
         // Success without any data is no value either.
         store.putItem(QByteArray("\"ABCD-EFGH-JKLM\""));
         store.answerSuccessWithoutDataNext();
-        const auto empty = PairingStoreNow().load<QString>(store, account);
+        const auto empty = PairingStoreNow::load<QString>(store, account);
         QVERIFY(!empty.ok());
         QCOMPARE(std::get<StoreError>(empty.failure()).status, keychainStatus::success);
     }
@@ -198,7 +198,7 @@ private Q_SLOTS:
 
         FakeSecureStore store = makeStore();
         store.failNext(Call::remove, status);
-        const std::optional<StoreError> failure = PairingStoreNow().remove(store, account);
+        const std::optional<StoreError> failure = PairingStoreNow::remove(store, account);
         QCOMPARE(!failure.has_value(), removed);
         if (failure)
             QCOMPARE(failure->status, status);
@@ -208,9 +208,9 @@ private Q_SLOTS:
     {
         FakeSecureStore store = makeStore();
         store.putItem(QByteArray("\"ABCD-EFGH-JKLM\""));
-        QVERIFY(!PairingStoreNow().remove(store, account));
+        QVERIFY(!PairingStoreNow::remove(store, account));
         QVERIFY(!store.item());
-        QVERIFY(!PairingStoreNow().remove(store, account));
+        QVERIFY(!PairingStoreNow::remove(store, account));
     }
 
     void descriptionNamesTheStatus_data()
