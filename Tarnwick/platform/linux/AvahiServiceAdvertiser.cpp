@@ -115,18 +115,17 @@ void AvahiServiceAdvertiser::useServerState(avahiServer::State state, const QStr
         return;
     case avahiServer::registering:
     case avahiServer::collision:
-        // The daemon is renaming the host; the service is added again once it runs.
+    case avahiServer::failure:
+    case avahiServer::invalid:
+        // The daemon is renaming the host, or cannot serve at all: the service is added again
+        // once it runs.
         ++m_generation;
         if (m_group)
             m_group->reset();
         m_stage = Stage::waitingForServer;
+        if (state == avahiServer::failure)
+            reportFailure(errorName.isEmpty() ? AVAHI_ERR_FAILURE : avahiErrorNumber(errorName));
         return;
-    case avahiServer::failure:
-        ++m_generation;
-        m_stage = Stage::waitingForServer;
-        reportFailure(errorName.isEmpty() ? AVAHI_ERR_FAILURE : avahiErrorNumber(errorName));
-        return;
-    case avahiServer::invalid: m_stage = Stage::waitingForServer; return;
     }
 }
 
