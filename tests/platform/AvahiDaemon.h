@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace tarnwick {
 
 // An Avahi daemon that a test starts and stops itself, on loopback only. Only for suites run
@@ -49,11 +51,20 @@ public:
             qFatal("AvahiDaemon: avahi-daemon did not start");
     }
 
-    // TERM first: the daemon says goodbye on the network before it exits.
+    // SIGSTOP makes a daemon that is on the bus but never answers; SIGCONT lets it go on.
+    void signal(int signalNumber)
+    {
+        if (m_process.state() == QProcess::NotRunning || ::kill(pid_t(m_process.processId()), signalNumber) != 0)
+            qFatal("AvahiDaemon: cannot signal the daemon");
+    }
+
+    // TERM first: the daemon says goodbye on the network before it exits. A stopped daemon
+    // would act on it only once continued.
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        ::kill(pid_t(m_process.processId()), SIGCONT);
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();

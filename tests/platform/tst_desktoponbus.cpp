@@ -1,14 +1,18 @@
+#include "Tarnwick/platform/linux/AvahiServerWatch.h"
 #include "Tarnwick/platform/linux/LinuxSystemInformation.h"
 #include "Tarnwick/platform/linux/LinuxWorkspace.h"
 #include "tests/platform/AvahiDaemon.h"
 #include "tests/platform/UrlRecorder.h"
 
 #include <QDBusConnection>
-#include <QMutex>
+#include <QDBusMessage>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QVariantMap>
+
+#include <chrono>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -18,28 +22,21 @@ namespace tarnwick {
 class FakeHostnameService final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.hostname1")
-    Q_PROPERTY(QString PrettyHostname READ prettyHostname)
-    Q_PROPERTY(QString StaticHostname READ staticHostname)
-    Q_PROPERTY(QString Hostname READ hostname)
+    Q_PROPERTY(QString PrettyHostname MEMBER pretty)
+    Q_PROPERTY(QString StaticHostname MEMBER staticName)
+    Q_PROPERTY(QString Hostname MEMBER transient)
 
 public:
-    void setNames(const QString &pretty, const QString &staticName, const QString &transient)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_names = {pretty, staticName, transient};
-    }
-    QString prettyHostname() const { return name(0); }
-    QString staticHostname() const { return name(1); }
-    QString hostname() const { return name(2); }
+    QString pretty;
+    QString staticName;
+    QString transient;
 
-private:
-    QString name(int index) const
+    void setNames(const QStringList &names)
     {
-        const QMutexLocker lock(&m_mutex);
-        return m_names.value(index);
+        pretty = names.value(0);
+        staticName = names.value(1);
+        transient = names.value(2);
     }
-    mutable QMutex m_mutex;
-    QStringList m_names;
 };
 
 // A file manager that only records what it was asked to show.
@@ -63,36 +60,63 @@ class TestDesktopOnBus : public QObject {
     Q_OBJECT
 
     QDBusConnection m_fakes = QDBusConnection(QString());
-    QThread m_hostnameThread;
-    FakeHostnameService *m_hostname = nullptr;
+    FakeHostnameService m_hostname;
+
+    void registerHostnameService();
+    void unregisterHostnameService();
 
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { unregisterHostnameService(); }
     void computerNameFromTheHostNameService_data();
     void computerNameFromTheHostNameService();
-    void networkHostNameIsAvahisOnceItRuns();
+    void computerNameChangeIsNoticed();
+    void networkHostNameFollowsAvahi();
+    void stuckAvahiHoldsUpTheNamesOnlyUntilTheTimeout();
     void revealingAFileAsksTheFileManager();
 };
+
+namespace {
+
+QString kernelNetworkHostName()
+{
+    const QString kernelName = QSysInfo::machineHostName();
+    return kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1;
+}
+
+// Waits for the first reading of both names to end.
+[[nodiscard]] bool namesBecomeKnown(SystemInformation &system)
+{
+    bool known = false;
+    system.whenNamesKnown([&] { known = true; });
+    return QTest::qWaitFor([&] { return known; });
+}
+
+} // namespace
 
 void TestDesktopOnBus::initTestCase()
 {
     QVERIFY(AvahiDaemon::isolated());
     m_fakes = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fakes"_s);
     QVERIFY(m_fakes.isConnected());
-    // The host name is read with a blocking call, so its service answers from another thread.
-    m_hostname = new FakeHostnameService;
-    m_hostname->moveToThread(&m_hostnameThread);
-    m_hostnameThread.start();
 }
 
 void TestDesktopOnBus::cleanupTestCase()
 {
-    m_fakes.unregisterObject(u"/org/freedesktop/hostname1"_s);
-    m_hostnameThread.quit();
-    m_hostnameThread.wait();
-    delete m_hostname;
     QDBusConnection::disconnectFromBus(u"fakes"_s);
+}
+
+void TestDesktopOnBus::registerHostnameService()
+{
+    QVERIFY(m_fakes.registerObject(u"/org/freedesktop/hostname1"_s, &m_hostname, QDBusConnection::ExportAllProperties));
+    QVERIFY(m_fakes.registerService(u"org.freedesktop.hostname1"_s));
+}
+
+void TestDesktopOnBus::unregisterHostnameService()
+{
+    m_fakes.unregisterService(u"org.freedesktop.hostname1"_s);
+    m_fakes.unregisterObject(u"/org/freedesktop/hostname1"_s);
 }
 
 void TestDesktopOnBus::computerNameFromTheHostNameService_data()
@@ -111,28 +135,75 @@ void TestDesktopOnBus::computerNameFromTheHostNameService()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, expected);
+    m_hostname.setNames(names);
+    registerHostnameService();
     LinuxSystemInformation system;
-    // Before the service exists the kernel's name stands in.
+    // Until the service answers, the kernel's name stands in.
     QCOMPARE(system.computerName(), std::optional(QSysInfo::machineHostName()));
-
-    m_hostname->setNames(names.at(0), names.at(1), names.at(2));
-    QVERIFY(m_fakes.registerObject(u"/org/freedesktop/hostname1"_s, m_hostname, QDBusConnection::ExportAllProperties));
-    QVERIFY(m_fakes.registerService(u"org.freedesktop.hostname1"_s));
-    const auto name = system.computerName();
-    QVERIFY(m_fakes.unregisterService(u"org.freedesktop.hostname1"_s));
-    m_fakes.unregisterObject(u"/org/freedesktop/hostname1"_s);
-    QCOMPARE(name, std::optional(expected));
+    QVERIFY(namesBecomeKnown(system));
+    QCOMPARE(system.computerName(), std::optional(expected));
 }
 
-void TestDesktopOnBus::networkHostNameIsAvahisOnceItRuns()
+void TestDesktopOnBus::computerNameChangeIsNoticed()
+{
+    m_hostname.setNames({u"Ada’s Desk"_s, u"ada-desk"_s, u"dhcp-7"_s});
+    registerHostnameService();
+    LinuxSystemInformation system;
+    int changes = 0;
+    system.setNamesChangedHandler([&] { ++changes; });
+    QVERIFY(namesBecomeKnown(system));
+    QCOMPARE(system.computerName(), std::optional(u"Ada’s Desk"_s));
+    changes = 0;
+
+    m_hostname.setNames({u"Bea’s Desk"_s, u"bea-desk"_s, u"dhcp-7"_s});
+    QDBusMessage changed = QDBusMessage::createSignal(u"/org/freedesktop/hostname1"_s,
+                                                      u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+    changed << u"org.freedesktop.hostname1"_s << QVariantMap{{u"PrettyHostname"_s, u"Bea’s Desk"_s}} << QStringList();
+    QVERIFY(m_fakes.send(changed));
+    QTRY_COMPARE(system.computerName(), std::optional(u"Bea’s Desk"_s));
+    QCOMPARE(changes, 1);
+    QCOMPARE(system.networkHostName(), kernelNetworkHostName());
+}
+
+void TestDesktopOnBus::networkHostNameFollowsAvahi()
 {
     LinuxSystemInformation system;
-    const QString kernelName = QSysInfo::machineHostName();
-    QCOMPARE(system.networkHostName(), kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1);
+    int changes = 0;
+    system.setNamesChangedHandler([&] { ++changes; });
+    QVERIFY(namesBecomeKnown(system));
+    QCOMPARE(system.networkHostName(), kernelNetworkHostName());
+    QCOMPARE(changes, 0);
 
     AvahiDaemon daemon("tarnwick-probe");
     daemon.start();
     QTRY_COMPARE_WITH_TIMEOUT(system.networkHostName(), u"tarnwick-probe.local"_s, 10'000);
+    QCOMPARE(changes, 1);
+
+    // Renaming takes the daemon through REGISTERING back to RUNNING.
+    QDBusMessage rename = avahiServer::call(u"SetHostName"_s);
+    rename << u"tarnwick-renamed"_s;
+    const QDBusMessage renamed = QDBusConnection::systemBus().call(rename);
+    QVERIFY2(renamed.type() == QDBusMessage::ReplyMessage, qPrintable(renamed.errorMessage()));
+    QTRY_COMPARE_WITH_TIMEOUT(system.networkHostName(), u"tarnwick-renamed.local"_s, 10'000);
+    QCOMPARE(changes, 2);
+
+    daemon.stop();
+    QTRY_COMPARE(system.networkHostName(), kernelNetworkHostName());
+    QCOMPARE(changes, 3);
+}
+
+void TestDesktopOnBus::stuckAvahiHoldsUpTheNamesOnlyUntilTheTimeout()
+{
+    AvahiDaemon daemon("tarnwick-stuck");
+    daemon.start();
+    LinuxSystemInformation running;
+    QTRY_COMPARE_WITH_TIMEOUT(running.networkHostName(), u"tarnwick-stuck.local"_s, 10'000);
+
+    daemon.signal(SIGSTOP);
+    LinuxSystemInformation system(std::chrono::milliseconds(200));
+    QVERIFY(namesBecomeKnown(system));
+    QCOMPARE(system.networkHostName(), kernelNetworkHostName());
+    daemon.signal(SIGCONT);
 }
 
 void TestDesktopOnBus::revealingAFileAsksTheFileManager()

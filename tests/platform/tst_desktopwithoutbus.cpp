@@ -32,9 +32,18 @@ void TestDesktopWithoutBus::initTestCase()
 void TestDesktopWithoutBus::namesFallBackToTheKernelHostName()
 {
     LinuxSystemInformation system;
+    int known = 0;
+    system.whenNamesKnown([&] { ++known; });
+    QCOMPARE(known, 0);
+    QTRY_COMPARE(known, 1);
     const QString kernelName = QSysInfo::machineHostName();
     QCOMPARE(system.computerName(), std::optional(kernelName));
     QCOMPARE(system.networkHostName(), kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1);
+
+    // Known already: still told from the main loop.
+    system.whenNamesKnown([&] { ++known; });
+    QCOMPARE(known, 1);
+    QTRY_COMPARE(known, 2);
 }
 
 void TestDesktopWithoutBus::systemVersionIsNoMacRelease()

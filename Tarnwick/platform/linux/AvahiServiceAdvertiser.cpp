@@ -1,9 +1,16 @@
 #include "Tarnwick/platform/linux/AvahiServiceAdvertiser.h"
 
+#include "Tarnwick/platform/linux/AsyncDBusCall.h"
+#include "Tarnwick/platform/linux/AvahiDBusErrors.h"
+
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
-#include <avahi-common/strlst.h>
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
@@ -24,20 +31,34 @@ QByteArray serviceLabel(const QString &name)
     return label;
 }
 
-AvahiStringList *txtList(const QList<std::pair<QString, QString>> &pairs)
+QList<QByteArray> txtStrings(const QList<std::pair<QString, QString>> &pairs)
 {
-    AvahiStringList *list = nullptr;
+    QList<QByteArray> strings;
+    strings.reserve(pairs.size());
+    // The daemon puts each string it reads in front of the ones before: last first keeps the order.
     for (const auto &[key, value] : pairs)
-        list = avahi_string_list_add_pair(list, key.toUtf8().constData(), value.toUtf8().constData());
-    // Each addition goes in front.
-    return avahi_string_list_reverse(list);
+        strings.prepend(key.toUtf8() + '=' + value.toUtf8());
+    return strings;
+}
+
+bool isError(const QDBusMessage &answer)
+{
+    return answer.type() == QDBusMessage::ErrorMessage;
 }
 
 } // namespace
 
+AvahiServiceAdvertiser::AvahiServiceAdvertiser()
+    : m_bus(QDBusConnection::systemBus()),
+      m_server(
+          m_bus, [this](bool present) { daemonPresenceChanged(present); },
+          [this](avahiServer::State state, const QString &errorName) { serverStateChanged(state, errorName); })
+{
+}
+
 AvahiServiceAdvertiser::~AvahiServiceAdvertiser()
 {
-    release();
+    withdraw();
 }
 
 void AvahiServiceAdvertiser::advertise(const AdvertisedService &service)
@@ -45,101 +66,165 @@ void AvahiServiceAdvertiser::advertise(const AdvertisedService &service)
     withdraw();
     m_service = service;
     m_name = serviceLabel(service.name);
-    connectToDaemon();
+    askServerState();
 }
 
 void AvahiServiceAdvertiser::withdraw()
 {
     ++m_attempt;
+    ++m_generation;
     m_service.reset();
-    release();
+    m_group.reset();
+    m_stage = Stage::idle;
 }
 
-void AvahiServiceAdvertiser::release()
+void AvahiServiceAdvertiser::askServerState()
 {
-    // Freeing the group withdraws the service; the client would free it too, but say so plainly.
-    if (m_group != nullptr)
-        avahi_entry_group_free(m_group);
-    m_group = nullptr;
-    if (m_client != nullptr)
-        avahi_client_free(m_client);
-    m_client = nullptr;
+    ++m_generation;
+    m_stage = Stage::askingState;
+    callAsync(m_bus, avahiServer::call(u"GetState"_s), m_context,
+              [this, generation = m_generation](const QDBusMessage &answer) {
+                  if (generation != m_generation)
+                      return;
+                  if (isError(answer)) {
+                      callFailed(answer);
+                      return;
+                  }
+                  useServerState(avahiServer::State(answer.arguments().value(0).toInt()), QString());
+              });
 }
 
-void AvahiServiceAdvertiser::connectToDaemon()
+void AvahiServiceAdvertiser::serverStateChanged(avahiServer::State state, const QString &errorName)
 {
-    int error = 0;
-    // Without the daemon the client waits for one to appear rather than fail.
-    AvahiClient *client = avahi_client_new(m_poll.api(), AVAHI_CLIENT_NO_FAIL, clientChanged, this, &error);
-    if (client == nullptr) {
-        reportFailure(error);
+    // Changes from before the answer to GetState are in that answer already.
+    if (m_stage == Stage::idle || m_stage == Stage::waitingForDaemon || m_stage == Stage::askingState)
+        return;
+    useServerState(state, errorName);
+}
+
+void AvahiServiceAdvertiser::useServerState(avahiServer::State state, const QString &errorName)
+{
+    switch (state) {
+    case avahiServer::running:
+        if (m_stage == Stage::askingState || m_stage == Stage::waitingForServer) {
+            if (m_group)
+                addService();
+            else
+                createGroup();
+        }
+        return;
+    case avahiServer::registering:
+    case avahiServer::collision:
+    case avahiServer::failure:
+    case avahiServer::invalid:
+        // The daemon is renaming the host, or cannot serve at all: the service is added again
+        // once it runs.
+        ++m_generation;
+        if (m_group)
+            m_group->reset();
+        m_stage = Stage::waitingForServer;
+        if (state == avahiServer::failure)
+            reportFailure(errorName.isEmpty() ? AVAHI_ERR_FAILURE : avahiErrorNumber(errorName));
         return;
     }
-    // The state callback has run already, from inside avahi_client_new, with this client.
-    m_client = client;
 }
 
-void AvahiServiceAdvertiser::clientChanged(AvahiClient *client, AvahiClientState state, void *userdata)
+void AvahiServiceAdvertiser::daemonPresenceChanged(bool present)
 {
-    auto *self = static_cast<AvahiServiceAdvertiser *>(userdata);
-    switch (state) {
-    case AVAHI_CLIENT_S_RUNNING:
-        if (self->m_group == nullptr || avahi_entry_group_is_empty(self->m_group) != 0)
-            self->addService(client);
-        break;
-    case AVAHI_CLIENT_S_REGISTERING:
-    case AVAHI_CLIENT_S_COLLISION:
-        // The daemon is renaming the host; the service is added again once it runs.
-        if (self->m_group != nullptr)
-            avahi_entry_group_reset(self->m_group);
-        break;
-    case AVAHI_CLIENT_CONNECTING: self->reportFailure(AVAHI_ERR_NO_DAEMON); break;
-    case AVAHI_CLIENT_FAILURE:
-        if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED)
-            self->reconnectLater();
-        else
-            self->reportFailure(avahi_client_errno(client));
-        break;
+    if (!m_service)
+        return;
+    // Whatever the daemon held went with it.
+    m_group.reset();
+    if (present) {
+        askServerState();
+        return;
     }
+    ++m_generation;
+    m_stage = Stage::waitingForDaemon;
+    reportFailure(AVAHI_ERR_NO_DAEMON);
 }
 
-void AvahiServiceAdvertiser::addService(AvahiClient *client)
+void AvahiServiceAdvertiser::createGroup()
 {
-    if (m_group == nullptr) {
-        m_group = avahi_entry_group_new(client, groupChanged, this);
-        if (m_group == nullptr) {
-            reportFailure(avahi_client_errno(client));
-            return;
+    m_stage = Stage::creatingGroup;
+    callAsync(m_bus, avahiServer::call(u"EntryGroupNew"_s), m_context,
+              [this, generation = m_generation](const QDBusMessage &answer) {
+                  if (isError(answer)) {
+                      if (generation == m_generation)
+                          callFailed(answer);
+                      return;
+                  }
+                  const auto path = qdbus_cast<QDBusObjectPath>(answer.arguments().value(0));
+                  if (generation != m_generation) {
+                      // Made for a start given up meanwhile: leave nothing behind on the daemon.
+                      AvahiEntryGroup::free(m_bus, answer.service(), path);
+                      return;
+                  }
+                  m_group = std::make_unique<AvahiEntryGroup>(
+                      m_bus, answer.service(), path,
+                      [this](AvahiEntryGroup::State groupState, const QString &errorName) {
+                          groupStateChanged(groupState, errorName);
+                      });
+                  addService();
+              });
+}
+
+void AvahiServiceAdvertiser::addService()
+{
+    m_stage = Stage::adding;
+    m_group->addService(m_name, m_service->type, m_service->port, txtStrings(m_service->txtRecord),
+                        [this, generation = m_generation](const QDBusMessage &answer) {
+                            if (generation != m_generation)
+                                return;
+                            if (!isError(answer)) {
+                                commit();
+                                return;
+                            }
+                            // A name this daemon has registered already is refused here at once,
+                            // with no collision state.
+                            if (avahiErrorNumber(answer.errorName()) == AVAHI_ERR_COLLISION) {
+                                takeAlternativeName();
+                                addService();
+                                return;
+                            }
+                            callFailed(answer);
+                        });
+}
+
+void AvahiServiceAdvertiser::commit()
+{
+    m_stage = Stage::committing;
+    m_group->commit([this, generation = m_generation](const QDBusMessage &answer) {
+        if (generation == m_generation && isError(answer))
+            callFailed(answer);
+    });
+}
+
+void AvahiServiceAdvertiser::groupStateChanged(AvahiEntryGroup::State state, const QString &errorName)
+{
+    if (m_stage != Stage::committing && m_stage != Stage::established)
+        return;
+    switch (state) {
+    case AvahiEntryGroup::established:
+        if (m_stage == Stage::committing) {
+            m_stage = Stage::established;
+            reportRegistered();
         }
-    }
-    AvahiStringList *txt = txtList(m_service->txtRecord);
-    int error = 0;
-    // A name this daemon has registered already is refused here at once, with no collision state.
-    while ((error = avahi_entry_group_add_service_strlst(
-                m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), m_name.constData(),
-                m_service->type.toUtf8().constData(), nullptr, nullptr, m_service->port, txt)) == AVAHI_ERR_COLLISION)
-        takeAlternativeName();
-    avahi_string_list_free(txt);
-    if (error == AVAHI_OK)
-        error = avahi_entry_group_commit(m_group);
-    if (error != AVAHI_OK)
-        reportFailure(error);
-}
-
-void AvahiServiceAdvertiser::groupChanged(AvahiEntryGroup *group, AvahiEntryGroupState state, void *userdata)
-{
-    auto *self = static_cast<AvahiServiceAdvertiser *>(userdata);
-    switch (state) {
-    case AVAHI_ENTRY_GROUP_ESTABLISHED: self->reportRegistered(); break;
-    case AVAHI_ENTRY_GROUP_COLLISION:
+        return;
+    case AvahiEntryGroup::collision:
         // Another host on the network has the name.
-        self->takeAlternativeName();
-        avahi_entry_group_reset(group);
-        self->addService(avahi_entry_group_get_client(group));
-        break;
-    case AVAHI_ENTRY_GROUP_FAILURE: self->reportFailure(avahi_client_errno(avahi_entry_group_get_client(group))); break;
-    case AVAHI_ENTRY_GROUP_UNCOMMITED:
-    case AVAHI_ENTRY_GROUP_REGISTERING: break;
+        ++m_generation;
+        takeAlternativeName();
+        m_group->reset();
+        addService();
+        return;
+    case AvahiEntryGroup::failure:
+        ++m_generation;
+        m_stage = Stage::failed;
+        reportFailure(avahiErrorNumber(errorName));
+        return;
+    case AvahiEntryGroup::uncommitted:
+    case AvahiEntryGroup::registering: return;
     }
 }
 
@@ -150,18 +235,24 @@ void AvahiServiceAdvertiser::takeAlternativeName()
     avahi_free(alternative);
 }
 
-void AvahiServiceAdvertiser::reconnectLater()
+void AvahiServiceAdvertiser::callFailed(const QDBusMessage &error)
 {
-    // The client cannot be freed inside its own callback.
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this, attempt = m_attempt] {
-            if (attempt != m_attempt)
-                return;
-            release();
-            connectToDaemon();
-        },
-        Qt::QueuedConnection);
+    const int number = avahiErrorNumber(error.errorName());
+    reportFailure(number);
+    ++m_generation;
+    switch (number) {
+    case AVAHI_ERR_NO_DAEMON:
+        // The daemon's arrival starts again.
+        m_group.reset();
+        m_stage = Stage::waitingForDaemon;
+        return;
+    case AVAHI_ERR_TIMEOUT:
+        // A daemon that stopped answering may answer again; nothing else would say so.
+        m_group.reset();
+        askServerState();
+        return;
+    default: m_stage = Stage::failed; return;
+    }
 }
 
 void AvahiServiceAdvertiser::reportRegistered()
@@ -180,7 +271,7 @@ void AvahiServiceAdvertiser::reportFailure(int avahiError)
 {
     QMetaObject::invokeMethod(
         &m_context,
-        [this, attempt = m_attempt, description = QString::fromUtf8(avahi_strerror(avahiError))] {
+        [this, attempt = m_attempt, description = avahiErrorDescription(avahiError)] {
             if (const FailedHandler handler = m_failedHandler; attempt == m_attempt && handler)
                 handler(description);
         },

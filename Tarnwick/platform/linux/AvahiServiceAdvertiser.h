@@ -1,25 +1,27 @@
 #pragma once
 
-#include "Tarnwick/platform/linux/AvahiQtPoll.h"
+#include "Tarnwick/platform/linux/AvahiEntryGroup.h"
+#include "Tarnwick/platform/linux/AvahiServerWatch.h"
 #include "Tarnwick/transport/ServiceAdvertiser.h"
 
-#include <avahi-client/client.h>
-#include <avahi-client/publish.h>
-
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
 
-// Advertises through the Avahi daemon on the system bus. A name already taken, on this daemon or
-// on the network, gives way to Avahi's alternative name, and that is the name reported. When the
-// daemon is missing or goes away, the failure is reported and the service registered again
-// once a daemon is back.
+// Advertises through the Avahi daemon's D-Bus interface on the system bus, never waiting for it:
+// a daemon that does not answer holds up the advertisement, not the main loop. A name already
+// taken, on this daemon or on the network, gives way to Avahi's alternative name, and that is the
+// name reported. When the daemon is missing or goes away, the failure is reported and the service
+// registered again once a daemon is back.
 class AvahiServiceAdvertiser final : public ServiceAdvertiser {
 public:
-    AvahiServiceAdvertiser() = default;
+    AvahiServiceAdvertiser();
     ~AvahiServiceAdvertiser() override;
 
     void setRegisteredHandler(RegisteredHandler handler) override { m_registeredHandler = std::move(handler); }
@@ -29,29 +31,48 @@ public:
     void withdraw() override;
 
 private:
-    static void clientChanged(AvahiClient *client, AvahiClientState state, void *userdata);
-    static void groupChanged(AvahiEntryGroup *group, AvahiEntryGroupState state, void *userdata);
+    // Where the advertisement stands; what the daemon says is acted on only where it fits.
+    enum class Stage {
+        idle,             // nothing to advertise
+        waitingForDaemon, // none on the bus
+        askingState,      // the server's state asked
+        waitingForServer, // the server is not running: registering the host, or failed
+        creatingGroup,    // EntryGroupNew sent
+        adding,           // AddService sent
+        committing,       // committed; waiting for the group to be established
+        established,
+        failed, // until the daemon comes again or its server starts over
+    };
 
-    void connectToDaemon();
-    void addService(AvahiClient *client);
+    void askServerState();
+    void serverStateChanged(avahiServer::State state, const QString &errorName);
+    void useServerState(avahiServer::State state, const QString &errorName);
+    void daemonPresenceChanged(bool present);
+    void createGroup();
+    void addService();
+    void commit();
+    void groupStateChanged(AvahiEntryGroup::State state, const QString &errorName);
     void takeAlternativeName();
-    void reconnectLater();
+    void callFailed(const QDBusMessage &error);
     void reportRegistered();
     void reportFailure(int avahiError);
-    void release();
 
-    AvahiQtPoll m_poll;
-    AvahiClient *m_client = nullptr;
-    AvahiEntryGroup *m_group = nullptr;
+    QDBusConnection m_bus;
+    Stage m_stage = Stage::idle;
     std::optional<AdvertisedService> m_service;
     // The name being registered, in UTF-8; changes with every clash.
     QByteArray m_name;
-    // Counts advertise() and withdraw() calls, so work queued for an earlier one does nothing.
+    std::unique_ptr<AvahiEntryGroup> m_group;
+    // Counts advertise() and withdraw() calls, so reports queued for an earlier one do nothing.
     quint64 m_attempt = 0;
+    // Counts every new start, so that the daemon's answers to the calls of an earlier one, or of
+    // an earlier daemon, do nothing.
+    quint64 m_generation = 0;
     RegisteredHandler m_registeredHandler;
     FailedHandler m_failedHandler;
-    // Context of queued work: destroyed with the advertiser, which drops whatever is still queued.
+    // Context of calls in flight and queued reports: destroyed with the advertiser, which drops them.
     QObject m_context;
+    AvahiServerWatch m_server;
 };
 
 } // namespace tarnwick

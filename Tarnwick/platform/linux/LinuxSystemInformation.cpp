@@ -1,9 +1,9 @@
 #include "Tarnwick/platform/linux/LinuxSystemInformation.h"
 
+#include "Tarnwick/platform/linux/AsyncDBusCall.h"
+
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QSysInfo>
 #include <QVariantMap>
 
@@ -13,27 +13,28 @@ namespace tarnwick {
 
 namespace {
 
-// Both services answer at once when they run; the limit only keeps a stuck one from freezing
-// the host, which then falls back to the kernel's host name.
-constexpr int replyTimeoutMilliseconds = 2000;
+const auto hostNameService = u"org.freedesktop.hostname1"_s;
+const auto hostNamePath = u"/org/freedesktop/hostname1"_s;
+const auto propertiesInterface = u"org.freedesktop.DBus.Properties"_s;
 
-QDBusMessage callSystemService(const QString &service, const QString &path, const QString &interface,
-                               const QString &method, const QVariantList &arguments = {})
+std::optional<QString> kernelComputerName()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::systemBus().call(call, QDBus::Block, replyTimeoutMilliseconds);
+    if (QString kernelName = QSysInfo::machineHostName(); !kernelName.isEmpty())
+        return kernelName;
+    return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> LinuxSystemInformation::computerName()
+// What Avahi would answer to, had it been running.
+QString kernelNetworkHostName()
 {
-    const QDBusMessage reply =
-        callSystemService(u"org.freedesktop.hostname1"_s, u"/org/freedesktop/hostname1"_s,
-                          u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s, {u"org.freedesktop.hostname1"_s});
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        const auto properties = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    const QString kernelName = QSysInfo::machineHostName();
+    return kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1;
+}
+
+std::optional<QString> computerNameFrom(const QDBusMessage &answer)
+{
+    if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
+        const auto properties = qdbus_cast<QVariantMap>(answer.arguments().constFirst());
         // The pretty name is the one people choose; the others are what it was derived from.
         for (const auto *property : {"PrettyHostname", "StaticHostname", "Hostname"}) {
             const QString name = properties.value(QLatin1StringView(property)).toString().trimmed();
@@ -41,29 +42,87 @@ std::optional<QString> LinuxSystemInformation::computerName()
                 return name;
         }
     }
-    if (const QString kernelName = QSysInfo::machineHostName(); !kernelName.isEmpty())
-        return kernelName;
-    return std::nullopt;
+    return kernelComputerName();
 }
 
-QString LinuxSystemInformation::networkHostName()
+QString networkHostNameFrom(const QDBusMessage &answer)
 {
-    const QDBusMessage reply =
-        callSystemService(u"org.freedesktop.Avahi"_s, u"/"_s, u"org.freedesktop.Avahi.Server"_s, u"GetHostNameFqdn"_s);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        if (QString name = reply.arguments().constFirst().toString(); !name.isEmpty())
+    if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
+        if (QString name = answer.arguments().constFirst().toString(); !name.isEmpty())
             return name;
     }
-    // What Avahi would answer to, had it been running.
-    const QString kernelName = QSysInfo::machineHostName();
-    return kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1;
+    return kernelNetworkHostName();
 }
 
-QVersionNumber LinuxSystemInformation::systemVersion()
+} // namespace
+
+LinuxSystemInformation::LinuxSystemInformation(std::chrono::milliseconds replyTimeout)
+    : m_bus(QDBusConnection::systemBus()), m_replyTimeoutMilliseconds(int(replyTimeout.count())),
+      m_computerName{kernelComputerName()}, m_networkHostName{kernelNetworkHostName()},
+      m_hostNameService(m_bus, {hostNameService, hostNamePath, propertiesInterface, u"PropertiesChanged"_s},
+                        [this](const QDBusMessage &) { readComputerName(); }),
+      m_avahi(
+          m_bus, [this](bool) { readNetworkHostName(); },
+          [this](avahiServer::State state, const QString &) {
+              // A new host name is taken in REGISTERING and answered to once RUNNING.
+              if (state == avahiServer::running)
+                  readNetworkHostName();
+          })
+{
+    readComputerName();
+    readNetworkHostName();
+}
+
+QVersionNumber LinuxSystemInformation::systemVersion() const
 {
     // A distribution's own numbering (Fedora 41, say) would pass for a macOS release and rename
     // the permissions the phone is told about.
     return {};
+}
+
+void LinuxSystemInformation::whenNamesKnown(std::function<void()> known)
+{
+    if (m_computerName.known && m_networkHostName.known)
+        QMetaObject::invokeMethod(&m_context, std::move(known), Qt::QueuedConnection);
+    else
+        m_waitingForNames.append(std::move(known));
+}
+
+void LinuxSystemInformation::readComputerName()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(hostNameService, hostNamePath, propertiesInterface, u"GetAll"_s);
+    call.setArguments({hostNameService});
+    callAsync(
+        m_bus, call, m_context,
+        [this, reading = ++m_computerName.readings](const QDBusMessage &answer) {
+            use(m_computerName, reading, computerNameFrom(answer));
+        },
+        m_replyTimeoutMilliseconds);
+}
+
+void LinuxSystemInformation::readNetworkHostName()
+{
+    callAsync(
+        m_bus, avahiServer::call(u"GetHostNameFqdn"_s), m_context,
+        [this, reading = ++m_networkHostName.readings](const QDBusMessage &answer) {
+            use(m_networkHostName, reading, networkHostNameFrom(answer));
+        },
+        m_replyTimeoutMilliseconds);
+}
+
+template <typename Value>
+void LinuxSystemInformation::use(Name<Value> &name, quint64 reading, const Value &value)
+{
+    if (reading != name.readings)
+        return;
+    name.known = true;
+    const bool changed = std::exchange(name.value, value) != value;
+    if (m_computerName.known && m_networkHostName.known) {
+        for (std::function<void()> &known : std::exchange(m_waitingForNames, {}))
+            QMetaObject::invokeMethod(&m_context, std::move(known), Qt::QueuedConnection);
+    }
+    if (const std::function<void()> namesChanged = m_namesChanged; changed && namesChanged)
+        namesChanged();
 }
 
 } // namespace tarnwick
