@@ -14,7 +14,7 @@ connect=$2
 test_name=waits
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.bash"
 
-keyring=${TARNWICK_TEST_KEYRING_PID:?the keyring daemon's PID, from scripts/with-secret-service}
+keyring=${TARNWICK_TEST_KEYRING_PID:?needs the keyring daemon PID from scripts/with-secret-service}
 # A stopped keyring must go on again, or the wrapper could not stop it.
 trap 'kill -CONT "$keyring" 2>/dev/null || true; cleanup' EXIT
 
@@ -36,8 +36,9 @@ launch() {
     eventually 10 says "Your Mac, ready to go." || fail "tarnwick printed no status"
 }
 
+# What tarnwick printed, without the header script writes into its typescript.
 status_lines() {
-    tr -d '\r' <"$work/host.log"
+    tr -d '\r' <"$work/host.log" | grep -v '^Script started on ' || true
 }
 
 says() {
