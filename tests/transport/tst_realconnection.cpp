@@ -368,8 +368,8 @@ void TestRealConnection::queuedBytesUntilThePhoneReads()
     QObject::disconnect(&phone.socket, &QSslSocket::readyRead, nullptr, nullptr);
     phone.socket.setReadBufferSize(1);
     send();
-    QTest::qWait(50);
-    QVERIFY(connection.queuedByteCount() > 0);
+    // Checked at once: how much the kernel takes meanwhile depends on the machine's load.
+    QVERIFY(connection.queuedByteCount() >= frame.size());
     connection.cancel();
     QCOMPARE(connection.queuedByteCount(), 0);
 }
