@@ -274,6 +274,9 @@ void TestRealConnection::backendReportsEndThenRefusesSends()
     QTRY_VERIFY_WITH_TIMEOUT(states.contains(ConnectionState::Kind::ready), timeoutMs);
     QCOMPARE(states, QList({ConnectionState::Kind::preparing, ConnectionState::Kind::ready}));
 
+    // The phone's own side of the handshake ends a moment later; what it writes before that and
+    // closes on at once could be dropped on its side.
+    QVERIFY(phone.waitEncrypted());
     std::optional<ReceivedContent> received;
     connection.receive(1, 65536, [&](ReceivedContent content) { received = std::move(content); });
     phone.socket.write("tail");
@@ -367,7 +370,8 @@ void TestRealConnection::queuedBytesUntilThePhoneReads()
     // Stalled again, then cancelled: nothing counts as queued on a connection that has ended.
     QObject::disconnect(&phone.socket, &QSslSocket::readyRead, nullptr, nullptr);
     phone.socket.setReadBufferSize(1);
-    send();
+    // Its completion may report the cancel; only the count is of interest here.
+    connection.send(frame, [](const std::optional<NetworkError> &) {});
     // Checked at once: how much the kernel takes meanwhile depends on the machine's load.
     QVERIFY(connection.queuedByteCount() >= frame.size());
     connection.cancel();
