@@ -15,7 +15,8 @@ test_name=waits
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.bash"
 
 keyring=${TARNWICK_TEST_KEYRING_PID:?needs the keyring daemon PID from scripts/with-secret-service}
-# A stopped keyring must go on again, or the wrapper could not stop it.
+# A stopped keyring must go on again, or the wrapper could not stop it. The keyring is stopped
+# last, since one test run saw it end while stopped: tarnwick's answer is the same then.
 trap 'kill -CONT "$keyring" 2>/dev/null || true; cleanup' EXIT
 
 code=ABCD-EFGH-JK23
@@ -79,22 +80,6 @@ stop_avahi() {
     finish "$avahi_pid" 5 || true
 }
 
-step "a keyring that does not answer leaves tarnwick responsive to SIGTERM"
-kill -STOP "$keyring"
-launch
-# Long enough for the start to be waiting on the keyring.
-sleep 2
-tarnwick_running
-quit_within 2
-
-step "a keyring that does not answer ends the start with one sentence"
-launch
-eventually 75 says "$keyring_missing" || fail "after 75 s tarnwick still said “$(status_lines | tail -n 1)”"
-[ "$(status_lines)" = "Your Mac, ready to go."$'\n'"$keyring_missing" ] ||
-    fail "tarnwick said more than the one sentence: $(status_lines)"
-quit_within 2
-kill -CONT "$keyring"
-
 step "a phone connecting by address is served while Avahi is gone"
 printf '%s' "\"$code\"" | secret-tool store --label="Tarnwick pairing" service org.tarnwick.Tarnwick.pairing \
     account host-code || fail "could not pre-store the pairing code"
@@ -115,4 +100,20 @@ ready_count() {
 }
 eventually 10 ready_count || fail "the ready sentence did not come back: $(status_lines | tail -n 1)"
 quit_within 5
+
+step "a keyring that does not answer leaves tarnwick responsive to SIGTERM"
+kill -STOP "$keyring"
+launch
+# Long enough for the start to be waiting on the keyring.
+sleep 2
+tarnwick_running
+quit_within 2
+
+step "a keyring that does not answer ends the start with one sentence"
+launch
+eventually 75 says "$keyring_missing" || fail "after 75 s tarnwick still said “$(status_lines | tail -n 1)”"
+[ "$(status_lines)" = "Your Mac, ready to go."$'\n'"$keyring_missing" ] ||
+    fail "tarnwick said more than the one sentence: $(status_lines)"
+quit_within 2
+
 passed
