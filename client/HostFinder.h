@@ -3,7 +3,7 @@
 #include "client/ServiceBrowser.h"
 
 #include "Tarnwick/common/Result.h"
-#include "Tarnwick/transport/TaskScheduler.h"
+#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QHostAddress>
 #include <QString>

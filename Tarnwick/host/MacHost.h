@@ -18,7 +18,7 @@
 #include "Tarnwick/startup/PreferenceStore.h"
 #include "Tarnwick/transport/PeerConnection.h"
 #include "Tarnwick/transport/PendingHandshakes.h"
-#include "Tarnwick/transport/TaskScheduler.h"
+#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QObject>
 #include <QString>

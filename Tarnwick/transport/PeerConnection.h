@@ -2,7 +2,7 @@
 
 #include "Tarnwick/protocol/Packet.h"
 #include "Tarnwick/transport/NetworkConnection.h"
-#include "Tarnwick/transport/TaskScheduler.h"
+#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QByteArray>
 #include <QObject>

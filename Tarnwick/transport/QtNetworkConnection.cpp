@@ -1,6 +1,6 @@
 #include "Tarnwick/transport/QtNetworkConnection.h"
 
-#include "Tarnwick/transport/MainLoop.h"
+#include "Tarnwick/common/MainLoop.h"
 
 #include <QPointer>
 #include <QSslPreSharedKeyAuthenticator>

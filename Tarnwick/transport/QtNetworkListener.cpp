@@ -1,6 +1,6 @@
 #include "Tarnwick/transport/QtNetworkListener.h"
 
-#include "Tarnwick/transport/MainLoop.h"
+#include "Tarnwick/common/MainLoop.h"
 #include "Tarnwick/transport/QtNetworkConnection.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "Tarnwick/transport/NetworkConnection.h"
 #include "Tarnwick/transport/NetworkListener.h"
-#include "Tarnwick/transport/TaskScheduler.h"
+#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QList>
 #include <QStringList>

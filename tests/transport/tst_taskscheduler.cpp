@@ -1,4 +1,4 @@
-#include "Tarnwick/transport/TaskScheduler.h"
+#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "Tarnwick/transport/TaskScheduler.h"
+#include "Tarnwick/common/TaskScheduler.h"
 
-#include "Tarnwick/transport/MainLoop.h"
+#include "Tarnwick/common/MainLoop.h"
 
 #include <QTimer>
 
