@@ -21,6 +21,8 @@ inline const QString notDiscoverable =
     QStringLiteral("Sharing is on, but phones can’t find this computer on the network: ");
 // Followed by the listener's own description.
 inline const QString startFailed = QStringLiteral("Couldn’t start sharing: ");
+// Followed by the preference store's own description.
+inline const QString settingsNotSaved = QStringLiteral("Couldn’t save settings: ");
 inline const QString sharingOff = QStringLiteral("Sharing is off.");
 inline const QString pairingReset = QStringLiteral("Pairing reset. Start sharing and pair your devices again.");
 inline const QString startingStream = QStringLiteral("Starting the desktop stream…");

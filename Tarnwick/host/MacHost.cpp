@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <tuple>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -37,7 +39,8 @@ MacHost::MacHost(HostServices services, QObject *parent)
       m_sharing(new SharingListener(
           {m_services.screenCapture, m_services.events, m_keyring, m_services.system, m_services.makeListener},
           m_hostID, [this] { return hostDisplayName(); }, this)),
-      m_status(hostStatus::initial), m_peerName(defaultPeerName), m_handshakes(m_services.scheduler)
+      m_status(m_unsavedSettings.value_or(hostStatus::initial)), m_peerName(defaultPeerName),
+      m_handshakes(m_services.scheduler)
 {
     m_handshakes.onAuthenticated = [this](std::unique_ptr<PeerConnection> peer) { beginSession(std::move(peer)); };
     m_handshakes.onFailed = [this](const QString &message) { handleHandshakeFailed(message); };
@@ -45,6 +48,7 @@ MacHost::MacHost(HostServices services, QObject *parent)
     connect(m_permissions, &PermissionMonitor::inputPermissionChanged, this, &MacHost::inputPermissionChanged);
     connect(m_permissions, &PermissionMonitor::refreshed, this, &MacHost::handlePermissionsRefreshed);
     connectSharingListener();
+    connect(m_startup, &HostStartupSettings::choiceNotSaved, this, &MacHost::reportUnsavedSettings);
     m_services.system.setNamesChangedHandler([this] { Q_EMIT networkHostNameChanged(); });
 
     // Constructed while the application already runs: its launch has gone by.
@@ -86,7 +90,10 @@ QString MacHost::loadHostID()
     if (std::optional<QString> stored = m_services.preferences.string(hostIDKey))
         return *stored;
     QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    m_services.preferences.setString(hostIDKey, made);
+    // Used for this run all the same. Unsaved, the next launch makes another and phones paired
+    // now lose the host, so the person is told.
+    if (const std::optional<PreferenceWriteError> failure = m_services.preferences.setString(hostIDKey, made))
+        m_unsavedSettings = hostStatus::settingsNotSaved + failure->description;
     return made;
 }
 
@@ -163,7 +170,7 @@ void MacHost::startHealthTimer()
 void MacHost::handleListenerReady()
 {
     setIsSharing(true);
-    setStatus(hostStatus::ready);
+    setStatusUnlessSettingsUnsaved(hostStatus::ready);
     Q_EMIT listenerPortChanged();
 }
 
@@ -178,7 +185,7 @@ void MacHost::handleServiceRegistered(const QString &name)
     setPairingServiceName(name);
     // Found again: the ready sentence comes back, unless a phone's own status stands now.
     if (std::exchange(m_serviceFailed, false) && m_isSharing && !m_session)
-        setStatus(hostStatus::ready);
+        setStatusUnlessSettingsUnsaved(hostStatus::ready);
 }
 
 void MacHost::handleServiceFailed(const QString &description)
@@ -269,6 +276,7 @@ void MacHost::stopSharing()
     setIsConnected(false);
     setIsSharing(false);
     setPairingCode(QString());
+    m_unsavedSettings.reset();
     setStatus(hostStatus::sharingOff);
 }
 
@@ -337,8 +345,9 @@ void MacHost::showMainWindow()
             if (!m_windowController)
                 m_windowController = m_services.makeWindowController(*this, m_services.preferences);
             m_windowController->bringToFront();
+            // Unkept, it only costs a window at a later login: not worth a sentence.
             if (m_windowController->isWindowVisible())
-                m_services.preferences.setBool(hasShownSetupKey, true);
+                std::ignore = m_services.preferences.setBool(hasShownSetupKey, true);
         },
         Qt::QueuedConnection);
 }
@@ -382,9 +391,10 @@ void MacHost::handleLaunch(bool launchedAsLoginItem)
     if (m_handledLaunch)
         return;
     m_handledLaunch = true;
-    // Opened by the person, the window always shows; at login only once setup is complete.
+    // Opened by the person, the window always shows; at login only once setup is complete and
+    // there is no failure to read.
     const bool silent = m_services.preferences.boolValue(hasShownSetupKey) && screenPermission() &&
-                        launchedAsLoginItem && inputPermission();
+                        launchedAsLoginItem && inputPermission() && !m_unsavedSettings;
     if (!silent)
         showMainWindow();
     m_startup->configureLoginItemIfNeeded();
@@ -404,7 +414,7 @@ void MacHost::startAutomaticallyIfEnabled()
         return;
     }
     m_waitingToStartAutomatically = true;
-    setStatus(hostStatus::finishSetup);
+    setStatusUnlessSettingsUnsaved(hostStatus::finishSetup);
     showMainWindow();
 }
 
@@ -459,6 +469,17 @@ void MacHost::setStatus(const QString &value)
 {
     m_status = value;
     Q_EMIT statusChanged();
+}
+
+void MacHost::setStatusUnlessSettingsUnsaved(const QString &value)
+{
+    setStatus(m_unsavedSettings.value_or(value));
+}
+
+void MacHost::reportUnsavedSettings(const QString &description)
+{
+    m_unsavedSettings = hostStatus::settingsNotSaved + description;
+    setStatus(*m_unsavedSettings);
 }
 
 void MacHost::setReceivedInputCount(qint64 value)

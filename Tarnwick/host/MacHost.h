@@ -2,6 +2,7 @@
 
 #include "Tarnwick/capture/ScreenCaptureService.h"
 #include "Tarnwick/common/Clock.h"
+#include "Tarnwick/common/TaskScheduler.h"
 #include "Tarnwick/host/EventServices.h"
 #include "Tarnwick/host/HostSession.h"
 #include "Tarnwick/host/HostWindowControlling.h"
@@ -18,7 +19,6 @@
 #include "Tarnwick/startup/PreferenceStore.h"
 #include "Tarnwick/transport/PeerConnection.h"
 #include "Tarnwick/transport/PendingHandshakes.h"
-#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QObject>
 #include <QString>
@@ -161,6 +161,9 @@ private:
     void setPairingCode(const QString &value);
     void setPairingServiceName(const std::optional<QString> &value);
     void setStatus(const QString &value);
+    // For sentences that say what the window shows anyway; see m_unsavedSettings.
+    void setStatusUnlessSettingsUnsaved(const QString &value);
+    void reportUnsavedSettings(const QString &description);
     void setReceivedInputCount(qint64 value);
     void setPeerName(const QString &value);
 
@@ -195,6 +198,11 @@ private:
     RemoteInputInjector m_injector;
     HostStartupSettings *m_startup;
     PermissionMonitor *m_permissions;
+    // The sentence of a settings write that failed, until sharing stops. It stands in place of the
+    // ready and finish-setup sentences, which the code and the steps on screen tell as well:
+    // otherwise the automatic start would replace it before anyone read it. Declared before
+    // m_hostID, whose loading may set it.
+    std::optional<QString> m_unsavedSettings;
     QString m_hostID;
     SharingListener *m_sharing;
 

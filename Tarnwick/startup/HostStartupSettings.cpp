@@ -1,5 +1,7 @@
 #include "Tarnwick/startup/HostStartupSettings.h"
 
+#include <tuple>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -54,7 +56,9 @@ void HostStartupSettings::configureLoginItemIfNeeded()
             return;
         }
     }
-    m_defaults.setBool(loginItemConfiguredKey, true);
+    // No choice of the person's: unkept, it only has the next launch try again, as after a failed
+    // registration.
+    std::ignore = m_defaults.setBool(loginItemConfiguredKey, true);
     refreshLoginItemState();
 }
 
@@ -74,16 +78,18 @@ void HostStartupSettings::setLaunchAtLogin(bool enabled)
         setLoginItemError(u"Couldn’t change launch at login: "_s + error->description);
         return;
     }
+    // The login item follows the choice already, so it holds for this run whatever the store says.
     setLaunchAtLoginValue(enabled);
-    m_defaults.setBool(launchAtLoginKey, enabled);
-    m_defaults.setBool(loginItemConfiguredKey, true);
+    const std::optional<PreferenceWriteError> choice = m_defaults.setBool(launchAtLoginKey, enabled);
+    const std::optional<PreferenceWriteError> configured = m_defaults.setBool(loginItemConfiguredKey, true);
+    reportIfNotSaved(choice ? choice : configured);
     refreshLoginItemState();
 }
 
 void HostStartupSettings::setStartSharingAutomatically(bool enabled)
 {
     setStartSharingAutomaticallyValue(enabled);
-    m_defaults.setBool(startSharingAutomaticallyKey, enabled);
+    reportIfNotSaved(m_defaults.setBool(startSharingAutomaticallyKey, enabled));
 }
 
 void HostStartupSettings::setLaunchAtLoginValue(bool enabled)
@@ -100,6 +106,12 @@ void HostStartupSettings::setStartSharingAutomaticallyValue(bool enabled)
         return;
     m_startSharingAutomatically = enabled;
     Q_EMIT startSharingAutomaticallyChanged();
+}
+
+void HostStartupSettings::reportIfNotSaved(const std::optional<PreferenceWriteError> &failure)
+{
+    if (failure)
+        Q_EMIT choiceNotSaved(failure->description);
 }
 
 void HostStartupSettings::setLoginItemError(const QString &error)

@@ -44,11 +44,15 @@ Q_SIGNALS:
     void startSharingAutomaticallyChanged();
     void loginItemStateChanged();
     void loginItemErrorChanged();
+    // A choice the person made holds for this run but couldn't be kept for the next; the
+    // description is the preference store's.
+    void choiceNotSaved(const QString &description);
 
 private:
     void setLaunchAtLoginValue(bool enabled);
     void setStartSharingAutomaticallyValue(bool enabled);
     void setLoginItemError(const QString &error);
+    void reportIfNotSaved(const std::optional<PreferenceWriteError> &failure);
 
     PreferenceStore &m_defaults;
     LoginItemManaging &m_loginItem;

@@ -6,6 +6,11 @@
 
 namespace tarnwick {
 
+// Why a preference couldn't be kept, in words the person can act on.
+struct PreferenceWriteError {
+    QString description;
+};
+
 // The application's own preference values under dotted keys ("Pellomark.launchAtLogin"), kept
 // exactly as written.
 class PreferenceStore {
@@ -19,8 +24,10 @@ public:
     // The plain Bool read: absent is false.
     [[nodiscard]] bool boolValue(const QString &key) const { return objectBool(key).value_or(false); }
 
-    virtual void setString(const QString &key, const QString &value) = 0;
-    virtual void setBool(const QString &key, bool value) = 0;
+    // Nothing when the value was kept for the next run, otherwise why not. Either way it reads
+    // back for the rest of this run.
+    [[nodiscard]] virtual std::optional<PreferenceWriteError> setString(const QString &key, const QString &value) = 0;
+    [[nodiscard]] virtual std::optional<PreferenceWriteError> setBool(const QString &key, bool value) = 0;
 };
 
 } // namespace tarnwick

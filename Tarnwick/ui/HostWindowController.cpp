@@ -10,6 +10,8 @@
 #include <QQmlComponent>
 #include <QScreen>
 
+#include <tuple>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -74,7 +76,8 @@ bool HostWindowController::isWindowVisible() const
 
 void HostWindowController::keepRunningInBackground()
 {
-    m_preferences.setBool(hasExplainedBackgroundHostKey, true);
+    // Unkept, the explanation only comes again in a later run: not worth a sentence.
+    std::ignore = m_preferences.setBool(hasExplainedBackgroundHostKey, true);
     m_window->hide();
 }
 

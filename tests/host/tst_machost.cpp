@@ -93,6 +93,7 @@ void TestMacHost::speaksInItsOwnWords_data()
     QTest::newRow("ready") << hostStatus::ready
                            << u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
     QTest::newRow("start failed") << hostStatus::startFailed << u"Couldn’t start sharing: "_s;
+    QTest::newRow("settings not saved") << hostStatus::settingsNotSaved << u"Couldn’t save settings: "_s;
     QTest::newRow("sharing off") << hostStatus::sharingOff << u"Sharing is off."_s;
     QTest::newRow("pairing reset") << hostStatus::pairingReset
                                    << u"Pairing reset. Start sharing and pair your devices again."_s;

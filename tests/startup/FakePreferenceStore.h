@@ -13,6 +13,9 @@ class FakePreferenceStore final : public PreferenceStore {
 public:
     QMap<QString, QVariant> values;
     int writeCount = 0;
+    // Writes under these keys are not kept and answer with the description; as with the real
+    // store, the value still reads back.
+    QMap<QString, QString> failingWrites;
 
     std::optional<QString> string(const QString &key) const override
     {
@@ -30,16 +33,21 @@ public:
         return value.toBool();
     }
 
-    void setString(const QString &key, const QString &value) override
+    std::optional<PreferenceWriteError> setString(const QString &key, const QString &value) override
     {
-        values.insert(key, value);
-        ++writeCount;
+        return write(key, value);
     }
 
-    void setBool(const QString &key, bool value) override
+    std::optional<PreferenceWriteError> setBool(const QString &key, bool value) override { return write(key, value); }
+
+private:
+    std::optional<PreferenceWriteError> write(const QString &key, const QVariant &value)
     {
         values.insert(key, value);
         ++writeCount;
+        if (const auto failure = failingWrites.constFind(key); failure != failingWrites.constEnd())
+            return PreferenceWriteError{*failure};
+        return std::nullopt;
     }
 };
 

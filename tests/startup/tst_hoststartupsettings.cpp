@@ -226,6 +226,30 @@ private Q_SLOTS:
         QCOMPARE(loginItem.calls(), QList<Call>{Call::registerItem});
     }
 
+    void anUnkeptChoiceHoldsForThisRun()
+    {
+        FakePreferenceStore defaults;
+        defaults.failingWrites = {
+            {launchAtLoginKey, u"disk full"_s}, {startSharingKey, u"disk full"_s}, {configuredKey, u"disk full"_s}};
+        FakeLoginItem loginItem;
+        HostStartupSettings settings(defaults, loginItem);
+        QSignalSpy notSaved(&settings, &HostStartupSettings::choiceNotSaved);
+
+        // The first launch's mark is no choice of the person's.
+        loginItem.scriptRegister({std::nullopt, loginItemStatus::enabled});
+        settings.configureLoginItemIfNeeded();
+        QCOMPARE(notSaved.count(), 0);
+
+        // The login item has followed, so the toggle does too; one report covers both of its keys.
+        loginItem.scriptUnregister({std::nullopt, loginItemStatus::notRegistered});
+        settings.setLaunchAtLogin(false);
+        QVERIFY(!settings.launchAtLogin());
+        QCOMPARE(settings.loginItemState(), LoginItemState::notRegistered);
+        settings.setStartSharingAutomatically(false);
+        QVERIFY(!settings.startSharingAutomatically());
+        QCOMPARE(notSaved, (QList<QVariantList>{{u"disk full"_s}, {u"disk full"_s}}));
+    }
+
     void statusNumbersMapToStates_data()
     {
         QTest::addColumn<int>("status");

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/common/ApplicationIdentity.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 namespace tarnwick {
@@ -44,21 +45,34 @@ std::optional<bool> SettingsPreferenceStore::objectBool(const QString &key) cons
     return std::nullopt;
 }
 
-void SettingsPreferenceStore::setString(const QString &key, const QString &value)
+std::optional<PreferenceWriteError> SettingsPreferenceStore::setString(const QString &key, const QString &value)
 {
-    write(key, value);
+    return write(key, value);
 }
 
-void SettingsPreferenceStore::setBool(const QString &key, bool value)
+std::optional<PreferenceWriteError> SettingsPreferenceStore::setBool(const QString &key, bool value)
 {
-    write(key, value);
+    return write(key, value);
 }
 
-void SettingsPreferenceStore::write(const QString &key, const QVariant &value)
+std::optional<PreferenceWriteError> SettingsPreferenceStore::write(const QString &key, const QVariant &value)
 {
-    m_settings.setValue(key, value);
+    // A QSettings answers with the first error it ever met, so each write asks a fresh one. Both
+    // share the file's values: the reader sees this one at once, kept or not.
+    QSettings writer(m_settings.fileName(), QSettings::IniFormat);
+    writer.setValue(key, value);
     // Written at once, so a choice survives a crash or a second instance reading the file.
-    m_settings.sync();
+    writer.sync();
+    const QSettings::Status status = writer.status();
+    if (status == QSettings::NoError)
+        return std::nullopt;
+    const QString file = QDir::toNativeSeparators(writer.fileName());
+    if (status == QSettings::FormatError)
+        return PreferenceWriteError{u"The settings file “%1” has text Tarnwick can’t read. "
+                                    u"Correct it in a text editor, or remove it to start afresh."_s.arg(file)};
+    return PreferenceWriteError{
+        u"The settings file “%1” can’t be written. Check that its folder is yours and the disk isn’t full."_s.arg(
+            file)};
 }
 
 } // namespace tarnwick

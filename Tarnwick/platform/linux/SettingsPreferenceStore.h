@@ -7,7 +7,8 @@
 namespace tarnwick {
 
 // Preferences in an INI file through QSettings. The file keeps no types: a Bool is stored as the
-// text "true" or "false", and only those two texts read back as a Bool.
+// text "true" or "false", and only those two texts read back as a Bool. A value that couldn't be
+// written is written again with the next write that can be.
 class SettingsPreferenceStore final : public PreferenceStore {
 public:
     // The person's own file, $XDG_CONFIG_HOME/<application identifier>/preferences.conf.
@@ -18,13 +19,13 @@ public:
 
     std::optional<QString> string(const QString &key) const override;
     std::optional<bool> objectBool(const QString &key) const override;
-    void setString(const QString &key, const QString &value) override;
-    void setBool(const QString &key, bool value) override;
+    std::optional<PreferenceWriteError> setString(const QString &key, const QString &value) override;
+    std::optional<PreferenceWriteError> setBool(const QString &key, bool value) override;
 
 private:
-    void write(const QString &key, const QVariant &value);
+    [[nodiscard]] std::optional<PreferenceWriteError> write(const QString &key, const QVariant &value);
 
-    mutable QSettings m_settings;
+    QSettings m_settings;
 };
 
 } // namespace tarnwick
