@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick/pairing/SecureStore.h"
 #include "Tarnwick/common/TaskScheduler.h"
+#include "Tarnwick/pairing/SecureStore.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Tarnwick/common/TaskScheduler.h"
 #include "Tarnwick/protocol/Packet.h"
 #include "Tarnwick/transport/NetworkConnection.h"
-#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Tarnwick/common/TaskScheduler.h"
 #include "Tarnwick/transport/NetworkConnection.h"
 #include "Tarnwick/transport/PeerConnection.h"
-#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Tarnwick/common/TaskScheduler.h"
 #include "Tarnwick/transport/NetworkConnection.h"
 #include "Tarnwick/transport/NetworkListener.h"
-#include "Tarnwick/common/TaskScheduler.h"
 
 #include <QList>
 #include <QStringList>
