@@ -44,6 +44,8 @@ Q_SIGNALS:
     void startSharingAutomaticallyChanged();
     void loginItemStateChanged();
     void loginItemErrorChanged();
+    // configureLoginItemIfNeeded registered the login item, unasked: the person may want to know.
+    void registeredLoginItemAtLaunch();
 
 private:
     void setLaunchAtLoginValue(bool enabled);
