@@ -1,5 +1,6 @@
 // Tarnwick: one MacHost on the real Linux desktop, for the whole run.
 
+#include "Tarnwick/app/CommandLine.h"
 #include "Tarnwick/app/TerminalStatus.h"
 #include "Tarnwick/common/ApplicationIdentity.h"
 #include "Tarnwick/host/MacHost.h"
@@ -8,6 +9,8 @@
 #include "Tarnwick/platform/linux/LinuxWorkspace.h"
 #include "Tarnwick/platform/linux/QuitSignals.h"
 #include "Tarnwick/platform/linux/SecretServiceStore.h"
+#include "Tarnwick/platform/linux/SessionBackends.h"
+#include "Tarnwick/platform/linux/SessionDisplays.h"
 #include "Tarnwick/platform/linux/SettingsPreferenceStore.h"
 #include "Tarnwick/platform/linux/SingleInstance.h"
 #include "Tarnwick/platform/linux/StatusNotifierWatcherWait.h"
@@ -22,6 +25,7 @@
 #include "Tarnwick/ui/TrayAvailability.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
@@ -40,10 +44,48 @@ namespace {
 // At login the tray's panel may still be on its way.
 constexpr std::chrono::milliseconds trayWaitAtLogin = 10s;
 
+enum ExitStatus {
+    success = 0,
+    failure = 1, // no desktop session, or no way to become the one instance
+    usage = 2,   // the command line is wrong
+};
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    return arguments;
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before any application object: --help and --version need no display, and without one Qt
+    // would end the program before it could say why.
+    const CommandLine commandLine = parseCommandLine(argumentList(argc, argv));
+    switch (commandLine.request) {
+    case CommandLine::Request::run: break;
+    case CommandLine::Request::showHelp: print(stdout, commandLine.text); return success;
+    case CommandLine::Request::showVersion: {
+        const QStringList backends =
+            describeSessionBackends(findSessionDisplays(QProcessEnvironment::systemEnvironment()));
+        print(stdout, QStringLiteral("Tarnwick " TARNWICK_VERSION "\n") + backends.join(u'\n') + u'\n');
+        return success;
+    }
+    case CommandLine::Request::usageError: print(stderr, commandLine.text); return usage;
+    }
+    if (!findSessionDisplays(QProcessEnvironment::systemEnvironment()).any()) {
+        std::fputs("Tarnwick needs a desktop session: no X11 or Wayland display is available.\n", stderr);
+        return failure;
+    }
+
     // Read before Qt connects to the display, which takes DESKTOP_STARTUP_ID for its own first window.
     const QByteArray activationToken = SingleInstance::activationTokenFromEnvironment();
     QApplication application(argc, argv);
@@ -57,10 +99,10 @@ int main(int argc, char *argv[])
     case SingleInstance::Claim::claimed: break;
     case SingleInstance::Claim::handedToRunningInstance:
         std::fputs("Tarnwick is already running; its window was asked to come forward.\n", stderr);
-        return 0;
+        return success;
     case SingleInstance::Claim::failed:
         std::fprintf(stderr, "Couldn’t start Tarnwick: %s\n", instance.errorString().toUtf8().constData());
-        return 1;
+        return failure;
     }
     const QuitSignals quitSignals;
 
@@ -117,13 +159,12 @@ int main(int argc, char *argv[])
         trayAvailability.setAvailable(false);
         host.showMainWindow();
     };
-    const bool launchedAsLoginItem = QApplication::arguments().contains(QString(loginItemLaunchArgument));
     std::unique_ptr<StatusNotifierWatcherWait> trayWait;
-    if (launchedAsLoginItem)
+    if (commandLine.launchedAsLoginItem)
         trayWait = std::make_unique<StatusNotifierWatcherWait>(trayWaitAtLogin, settleTray);
     else
         settleTray();
 
-    host.applicationDidFinishLaunching(launchedAsLoginItem);
+    host.applicationDidFinishLaunching(commandLine.launchedAsLoginItem);
     return QApplication::exec();
 }

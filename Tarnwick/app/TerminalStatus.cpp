@@ -1,5 +1,7 @@
 #include "Tarnwick/app/TerminalStatus.h"
 
+#include <utility>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -10,7 +12,9 @@ TerminalStatus::TerminalStatus(MacHost &host, std::FILE *terminal, QObject *pare
     connect(&host, &MacHost::statusChanged, this, &TerminalStatus::printStatus);
     for (const auto signal : {&MacHost::isSharingChanged, &MacHost::pairingCodeChanged, &MacHost::listenerPortChanged,
                               &MacHost::pairingLinkChanged})
-        connect(&host, signal, this, &TerminalStatus::printPairing);
+        connect(&host, signal, this, &TerminalStatus::schedulePairing);
+    connect(&host.startup(), &HostStartupSettings::registeredLoginItemAtLaunch, this,
+            &TerminalStatus::printLoginItemRegistered);
     printStatus();
 }
 
@@ -19,8 +23,19 @@ void TerminalStatus::printStatus()
     print(m_host.status());
 }
 
+// The pairing is read once the host's handler has returned: within one, as while sharing stops,
+// its parts change one by one, and a line printed in between would show a pairing that never was
+// (the code still there, the port already 0).
+void TerminalStatus::schedulePairing()
+{
+    if (std::exchange(m_pairingScheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, &TerminalStatus::printPairing, Qt::QueuedConnection);
+}
+
 void TerminalStatus::printPairing()
 {
+    m_pairingScheduled = false;
     if (!m_host.isSharing() || m_host.pairingCode().isEmpty()) {
         m_lastPairing.clear();
         return;
@@ -33,6 +48,11 @@ void TerminalStatus::printPairing()
         return;
     m_lastPairing = pairing;
     print(pairing);
+}
+
+void TerminalStatus::printLoginItemRegistered()
+{
+    print(u"Tarnwick will open when you log in. Turn this off in its window, under Launch at login."_s);
 }
 
 void TerminalStatus::print(const QString &line)

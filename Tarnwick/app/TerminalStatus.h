@@ -11,7 +11,8 @@ namespace tarnwick {
 
 // A person who starts Tarnwick from a terminal also reads there what the window shows: the status
 // sentence, and while sharing the pairing code, the port and the pairing link. Only a terminal
-// gets them, so the code never ends up in a log file.
+// gets them, so the code never ends up in a log file. A first launch that set up the login item
+// says so there too, since nothing else would tell.
 class TerminalStatus final : public QObject {
     Q_OBJECT
 
@@ -20,12 +21,15 @@ public:
 
 private:
     void printStatus();
+    void schedulePairing();
     void printPairing();
+    void printLoginItemRegistered();
     void print(const QString &line);
 
     MacHost &m_host;
     std::FILE *m_terminal;
     QString m_lastPairing;
+    bool m_pairingScheduled = false;
 };
 
 } // namespace tarnwick

@@ -48,7 +48,8 @@ void HostStartupSettings::configureLoginItemIfNeeded()
         return;
     setLoginItemError({});
 
-    if (m_launchAtLogin && !isRegistered(m_loginItem.status())) {
+    const bool registers = m_launchAtLogin && !isRegistered(m_loginItem.status());
+    if (registers) {
         if (const std::optional<LoginItemError> error = m_loginItem.registerItem()) {
             refreshLoginItemState();
             // Left unmarked, so the next launch tries again.
@@ -60,6 +61,8 @@ void HostStartupSettings::configureLoginItemIfNeeded()
     // registration.
     std::ignore = m_defaults.setBool(loginItemConfiguredKey, true);
     refreshLoginItemState();
+    if (registers)
+        Q_EMIT registeredLoginItemAtLaunch();
 }
 
 void HostStartupSettings::setLaunchAtLogin(bool enabled)

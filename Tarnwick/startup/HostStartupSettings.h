@@ -47,6 +47,8 @@ Q_SIGNALS:
     // A choice the person made holds for this run but couldn't be kept for the next; the
     // description is the preference store's.
     void choiceNotSaved(const QString &description);
+    // configureLoginItemIfNeeded registered the login item, unasked: the person may want to know.
+    void registeredLoginItemAtLaunch();
 
 private:
     void setLaunchAtLoginValue(bool enabled);

@@ -36,18 +36,22 @@ private Q_SLOTS:
         QCOMPARE(defaults.writeCount, 0);
 
         QSignalSpy stateChanges(&settings, &HostStartupSettings::loginItemStateChanged);
+        QSignalSpy registered(&settings, &HostStartupSettings::registeredLoginItemAtLaunch);
         loginItem.scriptRegister({std::nullopt, loginItemStatus::requiresApproval});
         settings.configureLoginItemIfNeeded();
         QCOMPARE(loginItem.calls(), QList<Call>{Call::registerItem});
         QCOMPARE(defaults.values.value(configuredKey), QVariant(true));
         QCOMPARE(settings.loginItemState(), LoginItemState::requiresApproval);
         QCOMPARE(stateChanges.count(), 1);
+        QCOMPARE(registered.count(), 1);
 
         // Configured: never again at launch, even once the person removed the item.
         loginItem.currentStatus = loginItemStatus::notRegistered;
         HostStartupSettings nextLaunch(defaults, loginItem);
+        QSignalSpy registeredAgain(&nextLaunch, &HostStartupSettings::registeredLoginItemAtLaunch);
         nextLaunch.configureLoginItemIfNeeded();
         QCOMPARE(loginItem.calls().size(), 1);
+        QCOMPARE(registeredAgain.count(), 0);
         QCOMPARE(nextLaunch.loginItemState(), LoginItemState::notRegistered);
     }
 
@@ -70,17 +74,21 @@ private Q_SLOTS:
         FakeLoginItem loginItem;
         {
             HostStartupSettings settings(defaults, loginItem);
+            QSignalSpy registered(&settings, &HostStartupSettings::registeredLoginItemAtLaunch);
             loginItem.scriptRegister({u"the autostart folder is read-only"_s, loginItemStatus::notRegistered});
             settings.configureLoginItemIfNeeded();
+            QCOMPARE(registered.count(), 0);
             QCOMPARE(settings.loginItemError(),
                      u"Couldn’t enable launch at login: the autostart folder is read-only"_s);
             QVERIFY(!defaults.values.contains(configuredKey));
             QVERIFY(settings.launchAtLogin());
         }
         HostStartupSettings settings(defaults, loginItem);
+        QSignalSpy registered(&settings, &HostStartupSettings::registeredLoginItemAtLaunch);
         loginItem.scriptRegister({std::nullopt, loginItemStatus::enabled});
         settings.configureLoginItemIfNeeded();
         QCOMPARE(loginItem.calls(), (QList<Call>{Call::registerItem, Call::registerItem}));
+        QCOMPARE(registered.count(), 1);
         QVERIFY(settings.loginItemError().isEmpty());
         QCOMPARE(defaults.values.value(configuredKey), QVariant(true));
         QCOMPARE(settings.loginItemState(), LoginItemState::enabled);
@@ -107,8 +115,10 @@ private Q_SLOTS:
         FakeLoginItem loginItem;
         loginItem.currentStatus = status;
         HostStartupSettings settings(defaults, loginItem);
+        QSignalSpy registered(&settings, &HostStartupSettings::registeredLoginItemAtLaunch);
         settings.configureLoginItemIfNeeded();
         QVERIFY(loginItem.calls().isEmpty());
+        QCOMPARE(registered.count(), 0);
         QCOMPARE(defaults.values.value(configuredKey), QVariant(true));
         QCOMPARE(settings.loginItemState(), loginItemState(status));
     }

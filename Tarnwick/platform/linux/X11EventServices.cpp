@@ -174,6 +174,15 @@ void X11EventServices::post(const InputEvent &event)
     flush(*x);
 }
 
+QString X11EventServices::describe(const X11Connection &connection)
+{
+    using namespace Qt::StringLiterals;
+    if (connection.extension(&xcb_test_id) == nullptr) {
+        return u"none: the X server on %1 lacks XTEST"_s.arg(connection.displayName());
+    }
+    return u"XTest on "_s + connection.displayName();
+}
+
 void X11EventServices::postMouse(X11Connection &connection, const MouseEvent &event)
 {
     const std::optional<RootPosition> position = rootPosition(event.location);

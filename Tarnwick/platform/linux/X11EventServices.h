@@ -3,6 +3,7 @@
 #include "Tarnwick/host/EventServices.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] std::chrono::milliseconds doubleClickInterval() override { return m_doubleClickInterval; }
 
     void post(const InputEvent &event) override;
+
+    // Whether the X server offers XTest, for --version.
+    [[nodiscard]] static QString describe(const X11Connection &connection);
 
 private:
     // The connection, opened again if the server dropped it; null without a reachable X display.

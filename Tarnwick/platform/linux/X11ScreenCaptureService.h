@@ -3,8 +3,11 @@
 #include "Tarnwick/capture/ScreenCaptureService.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace tarnwick {
+
+class X11Connection;
 
 // Screen capture on an X server: its RandR monitors, the primary one as the main display.
 class X11ScreenCaptureService final : public ScreenCaptureService {
@@ -14,6 +17,9 @@ public:
 
     [[nodiscard]] Result<QList<CaptureDisplay>, QString> shareableDisplays() override;
     [[nodiscard]] std::unique_ptr<ScreenCapture> makeScreenCapture() override;
+
+    // The X server and which of the extensions capture uses it offers, for --version.
+    [[nodiscard]] static QString describe(const X11Connection &connection);
 
 private:
     QByteArray m_xDisplayName;
