@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
             },
     });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &host, [&](const QByteArray &token) {
-        activation.setPendingToken(token);
+        activation.addPendingToken(token);
         host.showMainWindow();
     });
 

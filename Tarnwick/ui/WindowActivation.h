@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QWindow>
 
 #include <utility>
@@ -9,7 +10,8 @@ namespace tarnwick {
 
 // How the desktop learns that the person asked for the window, so that it lets the window take
 // focus: a later launch hands its activation token over, and the next activation carries it.
-// Main thread only.
+// Launches that come together all have their tokens carried, so each launcher learns that its
+// launch is done. Main thread only.
 class WindowActivation {
 public:
     WindowActivation() = default;
@@ -17,13 +19,18 @@ public:
     WindowActivation &operator=(const WindowActivation &) = delete;
     virtual ~WindowActivation() = default;
 
-    // The token of the launch that asked for the window; the next activate() uses it up.
-    void setPendingToken(QByteArray token) { m_pendingToken = std::move(token); }
+    // The token of a launch that asked for the window; the next activate() uses it up, with those
+    // of the launches before it.
+    void addPendingToken(QByteArray token)
+    {
+        if (!token.isEmpty())
+            m_pendingTokens.append(std::move(token));
+    }
 
-    // Asks the desktop to give the window the focus.
+    // Asks the desktop to give the window the focus; the newest token is applied last.
     void activate(QWindow &window)
     {
-        if (const QByteArray token = std::exchange(m_pendingToken, {}); !token.isEmpty())
+        for (const QByteArray &token : std::exchange(m_pendingTokens, {}))
             applyToken(window, token);
         window.requestActivate();
     }
@@ -33,7 +40,7 @@ protected:
     virtual void applyToken(QWindow &window, const QByteArray &token) = 0;
 
 private:
-    QByteArray m_pendingToken;
+    QList<QByteArray> m_pendingTokens;
 };
 
 } // namespace tarnwick

@@ -1,15 +1,70 @@
 #include "Tarnwick/platform/linux/QuitSignals.h"
 #include "Tarnwick/platform/linux/SingleInstance.h"
 
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The lock as another launch holds it: a lock on an open file of its own conflicts with ours even
+// within one process.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &socketPath)
+        : m_file(::open(QFile::encodeName(socketPath + u".lock"_s).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        QVERIFY(m_file >= 0);
+        QCOMPARE(::flock(m_file, LOCK_EX | LOCK_NB), 0);
+    }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    ~HeldLock() { release(); }
+
+    void release()
+    {
+        if (m_file >= 0)
+            ::close(std::exchange(m_file, -1));
+    }
+
+private:
+    int m_file;
+};
+
+// The holder on a thread of its own: it gets its socket up only after `delay`, then reads one line.
+std::unique_ptr<QThread> holderAnsweringAfter(std::chrono::milliseconds delay, const QString &path,
+                                              QByteArray &received)
+{
+    std::unique_ptr<QThread> thread(QThread::create([delay, path, &received] {
+        QThread::msleep(static_cast<unsigned long>(delay.count()));
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server.listen(path) || !server.waitForNewConnection(5000))
+            return;
+        QLocalSocket *socket = server.nextPendingConnection();
+        while (!socket->canReadLine() && socket->waitForReadyRead(5000)) {
+        }
+        received = socket->readLine();
+    }));
+    thread->start();
+    return thread;
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -19,7 +74,12 @@ private Q_SLOTS:
     void aSecondLaunchAsksTheFirstForItsWindow();
     void activationTokenFromEnvironment_data();
     void activationTokenFromEnvironment();
-    void aSocketLeftBehindIsTakenOver();
+    void aHeldLockMakesAClaimHandOver();
+    void aHolderThatNeverAnswersFailsTheClaim();
+    void aHolderThatEndsLeavesTheClaimToTheWaitingLaunch();
+    void anEndedInstanceLeavesItsPrivateLockFileAndTheClaimFree();
+    void whatACrashLeftBehindIsTakenOver_data();
+    void whatACrashLeftBehindIsTakenOver();
     void quitSignalsEndTheEventLoop_data();
     void quitSignalsEndTheEventLoop();
 };
@@ -85,12 +145,89 @@ void TestSingleInstance::activationTokenFromEnvironment()
     qunsetenv("DESKTOP_STARTUP_ID");
 }
 
-void TestSingleInstance::aSocketLeftBehindIsTakenOver()
+void TestSingleInstance::aHeldLockMakesAClaimHandOver()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"instance.socket"_s);
+    const HeldLock lock(path);
+    QByteArray received;
+    // Still getting its socket up when the launch first asks.
+    const std::unique_ptr<QThread> holder = holderAnsweringAfter(200ms, path, received);
+
+    SingleInstance launch(path);
+    QCOMPARE(launch.claim("launcher_TIME5"_ba), SingleInstance::Claim::handedToRunningInstance);
+    QVERIFY(holder->wait(10000));
+    QCOMPARE(received, "reopen launcher_TIME5\n"_ba);
+}
+
+void TestSingleInstance::aHolderThatNeverAnswersFailsTheClaim()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"instance.socket"_s);
+    const HeldLock lock(path);
+    {
+        QFile socketFile(path);
+        QVERIFY(socketFile.open(QIODevice::WriteOnly));
+    }
+
+    SingleInstance launch(path, 100ms);
+    QCOMPARE(launch.claim(), SingleInstance::Claim::failed);
+    QVERIFY2(launch.errorString().contains(path), qPrintable(launch.errorString()));
+    // The socket path is the holder's: a launch without the lock leaves it alone.
+    QVERIFY(QFile::exists(path));
+}
+
+void TestSingleInstance::aHolderThatEndsLeavesTheClaimToTheWaitingLaunch()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"instance.socket"_s);
+    HeldLock lock(path);
+    // Ends before it ever listens.
+    const std::unique_ptr<QThread> ending(QThread::create([&lock] {
+        QThread::msleep(200);
+        lock.release();
+    }));
+    ending->start();
+
+    SingleInstance launch(path);
+    QCOMPARE(launch.claim(), SingleInstance::Claim::claimed);
+    QVERIFY(ending->wait(10000));
+}
+
+void TestSingleInstance::anEndedInstanceLeavesItsPrivateLockFileAndTheClaimFree()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"instance.socket"_s);
     {
-        // A listening socket file whose owner is gone, as after a crash.
+        SingleInstance first(path);
+        QCOMPARE(first.claim(), SingleInstance::Claim::claimed);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path + u".lock"_s).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+    }
+    QVERIFY(QFile::exists(path + u".lock"_s));
+    QVERIFY(!QFile::exists(path));
+    SingleInstance next(path);
+    QCOMPARE(next.claim(), SingleInstance::Claim::claimed);
+}
+
+void TestSingleInstance::whatACrashLeftBehindIsTakenOver_data()
+{
+    QTest::addColumn<bool>("socketLeft");
+    QTest::addColumn<bool>("lockFileLeft");
+    QTest::newRow("a socket file nobody answers on") << true << false;
+    QTest::newRow("an unlocked lock file") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestSingleInstance::whatACrashLeftBehindIsTakenOver()
+{
+    QFETCH(bool, socketLeft);
+    QFETCH(bool, lockFileLeft);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"instance.socket"_s);
+    if (socketLeft) {
+        // A listening socket file whose owner is gone.
         QLocalServer crashed;
         crashed.setSocketOptions(QLocalServer::UserAccessOption);
         QVERIFY(crashed.listen(path));
@@ -98,8 +235,15 @@ void TestSingleInstance::aSocketLeftBehindIsTakenOver()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly)); // the path exists but nobody answers
     }
+    if (lockFileLeft)
+        HeldLock(path).release();
+
     SingleInstance instance(path);
     QCOMPARE(instance.claim(), SingleInstance::Claim::claimed);
+    QSignalSpy reopened(&instance, &SingleInstance::reopenRequested);
+    SingleInstance second(path);
+    QCOMPARE(second.claim(), SingleInstance::Claim::handedToRunningInstance);
+    QVERIFY(reopened.wait(5000));
 }
 
 void TestSingleInstance::quitSignalsEndTheEventLoop_data()

@@ -106,7 +106,7 @@ private Q_SLOTS:
     void theFirstCloseExplainsOnce();
     void withoutATrayTheWindowCarriesQuit();
     void activationRefreshesPermissionsAndLoginItem();
-    void aLaunchsTokenReachesTheWindowOnce();
+    void everyLaunchsTokenReachesTheWindowOnce();
     void screenshotsOfTheMainStates();
 };
 
@@ -554,14 +554,21 @@ void TestHostWindow::activationRefreshesPermissionsAndLoginItem()
     QCOMPARE(window.rig.host->startup().loginItemState(), LoginItemState::enabled);
 }
 
-void TestHostWindow::aLaunchsTokenReachesTheWindowOnce()
+void TestHostWindow::everyLaunchsTokenReachesTheWindowOnce()
 {
     WindowRig window;
     QVERIFY(window.activation.tokens.isEmpty());
-    window.activation.setPendingToken("launcher_TIME99");
+    window.activation.addPendingToken("launcher_TIME99");
     window.controller->bringToFront();
     window.controller->bringToFront();
     QCOMPARE(window.activation.tokens, QList<QByteArray>{"launcher_TIME99"});
+    // Two launches whose requests came before the window could come forward for either.
+    window.activation.tokens.clear();
+    window.activation.addPendingToken("launcher_TIME100");
+    window.activation.addPendingToken({});
+    window.activation.addPendingToken("launcher_TIME101");
+    window.controller->bringToFront();
+    QCOMPARE(window.activation.tokens, (QList<QByteArray>{"launcher_TIME100", "launcher_TIME101"}));
 }
 
 void TestHostWindow::screenshotsOfTheMainStates()

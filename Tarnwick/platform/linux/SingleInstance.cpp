@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -17,6 +22,7 @@ namespace {
 // "reopen", then a space and the activation token when there is one.
 const QByteArray reopenRequest = "reopen";
 constexpr int connectTimeoutMilliseconds = 2000;
+constexpr unsigned long handoverRetryMilliseconds = 20;
 constexpr qsizetype longestToken = 512;
 
 // Tokens are opaque printable words; anything else is dropped rather than handed to the desktop.
@@ -28,12 +34,23 @@ bool isPlausibleToken(const QByteArray &token)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject *parent)
-    : QObject(parent), m_socketPath(std::move(socketPath))
+SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds handoverPatience, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_lockPath(m_socketPath + u".lock"_s),
+      m_handoverPatience(handoverPatience)
 {
     // Only this user may talk to us.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::readRequests);
+}
+
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the lock: once the lock is free, the socket path is the next holder's.
+    m_server.close();
+    // The lock file stays: removing it would let one launch lock a file that another has just
+    // replaced, and both would be the instance.
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
 QString SingleInstance::defaultSocketPath()
@@ -54,12 +71,51 @@ QByteArray SingleInstance::activationTokenFromEnvironment()
 
 SingleInstance::Claim SingleInstance::claim(const QByteArray &activationToken)
 {
-    // Asked first: with access limited to this user, listening would quietly take the path over.
-    if (askRunningInstance(activationToken))
-        return Claim::handedToRunningInstance;
-    // Nobody answers: any socket there was left behind by an instance that ended abruptly.
-    QLocalServer::removeServer(m_socketPath);
-    return m_server.listen(m_socketPath) ? Claim::claimed : Claim::failed;
+    const auto deadline = std::chrono::steady_clock::now() + m_handoverPatience;
+    for (;;) {
+        switch (takeLock()) {
+        case Lock::taken:
+            // Only the holder listens, so a socket already there was left by one that ended abruptly.
+            QLocalServer::removeServer(m_socketPath);
+            if (m_server.listen(m_socketPath))
+                return Claim::claimed;
+            m_errorString = m_server.errorString();
+            return Claim::failed;
+        case Lock::heldByAnother:
+            if (askRunningInstance(activationToken))
+                return Claim::handedToRunningInstance;
+            break;
+        case Lock::unavailable: return Claim::failed;
+        }
+        // The holder may still be getting its socket up, or be ending and about to free the lock.
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_errorString = u"another Tarnwick is running but isn’t answering at %1"_s.arg(m_socketPath);
+            return Claim::failed;
+        }
+        QThread::msleep(handoverRetryMilliseconds);
+    }
+}
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    // Close-on-exec: a program Tarnwick starts must not keep the lock after Tarnwick ends.
+    const int file =
+        ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (file < 0) {
+        m_errorString = u"%1 can’t be opened: %2"_s.arg(m_lockPath, qt_error_string(errno));
+        return Lock::unavailable;
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        // Held for this object's life; should the process end abruptly, the kernel lets go of it.
+        m_lockFile = file;
+        return Lock::taken;
+    }
+    const int error = errno;
+    ::close(file);
+    if (error == EWOULDBLOCK)
+        return Lock::heldByAnother;
+    m_errorString = u"%1 can’t be locked: %2"_s.arg(m_lockPath, qt_error_string(error));
+    return Lock::unavailable;
 }
 
 bool SingleInstance::askRunningInstance(const QByteArray &activationToken) const
