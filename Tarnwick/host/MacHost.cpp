@@ -1,8 +1,10 @@
 #include "Tarnwick/host/MacHost.h"
 
+#include "Tarnwick/host/HostLog.h"
 #include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/pairing/PairingQR.h"
 #include "Tarnwick/pairing/PairingStore.h"
+#include "Tarnwick/startup/StartupLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -198,6 +200,7 @@ void MacHost::acceptConnection(std::unique_ptr<NetworkConnection> connection)
         m_session->close(closeMessage::peerDisconnected.toString());
     // Only a phone that knows the code keeps others out; until one does, handshakes compete.
     if (m_session) {
+        qCDebug(lcHost, "A phone is connected: the new connection is refused");
         connection->cancel();
         return;
     }
@@ -213,6 +216,8 @@ void MacHost::handleHandshakeFailed(const QString &message)
 void MacHost::beginSession(std::unique_ptr<PeerConnection> peer)
 {
     const CaptureDisplay display = m_sharing->display().value_or(CaptureDisplay{});
+    qCDebug(lcHost, "Session starts on the display %s, %dx%d", qUtf8Printable(display.displayID), display.width(),
+            display.height());
     setReceivedInputCount(0);
     m_session = std::make_unique<HostSession>(
         std::move(peer), display, HostSession::Services{m_services.screenCapture, m_injector, m_services.clock});
@@ -286,9 +291,11 @@ void MacHost::handlePairingRemoved(const std::optional<StoreError> &failure)
     // Heard whatever happened meanwhile: the person asked for it, and with the code gone no
     // phone may go on using it.
     if (failure) {
+        qCDebug(lcHost, "The pairing couldn't be reset: status %d", int(failure->status));
         setStatus(failure->description());
         return;
     }
+    qCDebug(lcHost, "The pairing was reset: sharing stops");
     stopSharing();
     setStatus(hostStatus::pairingReset);
 }
@@ -385,6 +392,8 @@ void MacHost::handleLaunch(bool launchedAsLoginItem)
     // Opened by the person, the window always shows; at login only once setup is complete.
     const bool silent = m_services.preferences.boolValue(hasShownSetupKey) && screenPermission() &&
                         launchedAsLoginItem && inputPermission();
+    qCDebug(lcStartup, "Launched %s: the window %s", launchedAsLoginItem ? "at login" : "by the person",
+            silent ? "stays closed" : "opens");
     if (!silent)
         showMainWindow();
     m_startup->configureLoginItemIfNeeded();
@@ -396,6 +405,7 @@ void MacHost::startAutomaticallyIfEnabled()
     if (!m_startup->startSharingAutomatically())
         return;
     if (m_services.events.preflightScreenCaptureAccess()) {
+        qCDebug(lcStartup, "Sharing starts automatically");
         m_waitingToStartAutomatically = false;
         if (!m_services.events.preflightPostEventAccess())
             showMainWindow();
@@ -403,6 +413,7 @@ void MacHost::startAutomaticallyIfEnabled()
             this, [this] { startSharing(false); }, Qt::QueuedConnection);
         return;
     }
+    qCDebug(lcStartup, "Sharing starts automatically once screen access is granted");
     m_waitingToStartAutomatically = true;
     setStatus(hostStatus::finishSetup);
     showMainWindow();
@@ -418,6 +429,7 @@ void MacHost::handleStartSharingAutomaticallyChanged()
 
 void MacHost::applicationWillTerminate()
 {
+    qCDebug(lcHost, "Quitting: sharing stops");
     m_permissions->stop();
     stopSharing();
 }
@@ -457,6 +469,7 @@ void MacHost::setPairingServiceName(const std::optional<QString> &value)
 
 void MacHost::setStatus(const QString &value)
 {
+    qCDebug(lcHost, "Status: %s", qUtf8Printable(value));
     m_status = value;
     Q_EMIT statusChanged();
 }

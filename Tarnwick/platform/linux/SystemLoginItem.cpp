@@ -2,6 +2,7 @@
 
 #include "Tarnwick/common/ApplicationIdentity.h"
 #include "Tarnwick/platform/linux/AutostartEntry.h"
+#include "Tarnwick/platform/linux/AutostartLog.h"
 #include "Tarnwick/platform/linux/StartupApplicationsSettings.h"
 
 #include <QCoreApplication>
@@ -49,16 +50,26 @@ QString SystemLoginItem::entryPath()
 int SystemLoginItem::status() const
 {
     QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcAutostart, "No autostart entry at %s", qUtf8Printable(file.fileName()));
         return loginItemStatus::notRegistered;
+    }
     const std::optional<AutostartEntry> entry = parseAutostartEntry(file.readAll());
-    if (!entry)
+    if (!entry) {
+        qCDebug(lcAutostart, "%s has no [Desktop Entry] group", qUtf8Printable(file.fileName()));
         return loginItemStatus::notRegistered;
+    }
     // The person's choice in their startup settings comes first: registering again would undo it.
-    if (entry->disabled)
+    if (entry->disabled) {
+        qCDebug(lcAutostart, "The autostart entry is switched off");
         return loginItemStatus::requiresApproval;
-    if (!entry->program || !programExists(*entry->program))
+    }
+    if (!entry->program || !programExists(*entry->program)) {
+        qCDebug(lcAutostart, "The autostart entry starts %s, which isn't there",
+                qUtf8Printable(entry->program.value_or(u"nothing"_s)));
         return loginItemStatus::notFound;
+    }
+    qCDebug(lcAutostart, "The autostart entry starts %s", qUtf8Printable(*entry->program));
     return loginItemStatus::enabled;
 }
 
@@ -76,14 +87,17 @@ std::optional<LoginItemError> SystemLoginItem::registerItem()
     file.write(autostartEntryText(QCoreApplication::applicationFilePath()));
     if (!file.commit())
         return fileError(u"The autostart entry"_s, file.fileName(), u"written (%1)"_s.arg(file.errorString()));
+    qCDebug(lcAutostart, "Autostart entry written: %s", qUtf8Printable(file.fileName()));
     return std::nullopt;
 }
 
 std::optional<LoginItemError> SystemLoginItem::unregisterItem()
 {
     QFile file(entryPath());
-    if (!file.exists() || file.remove())
+    if (!file.exists() || file.remove()) {
+        qCDebug(lcAutostart, "No autostart entry at %s any more", qUtf8Printable(file.fileName()));
         return std::nullopt;
+    }
     return fileError(u"The autostart entry"_s, file.fileName(), u"removed (%1)"_s.arg(file.errorString()));
 }
 
@@ -91,8 +105,11 @@ void SystemLoginItem::openSystemSettingsLoginItems()
 {
     // A settings program that will not start still leaves the folder, which every desktop can open.
     if (const std::optional<SettingsCommand> command = startupApplicationsSettingsCommand();
-        command && command->start())
+        command && command->start()) {
+        qCDebug(lcAutostart, "Started %s for the startup settings", qUtf8Printable(command->program));
         return;
+    }
+    qCDebug(lcAutostart, "No startup settings program: the autostart folder opens");
     const QString folder = autostartFolder();
     if (QDir().mkpath(folder))
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/X11Log.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -87,6 +88,15 @@ X11Connection *X11EventServices::connection()
     if (!m_connection || m_connection->hasFailed()) {
         Result<std::unique_ptr<X11Connection>, QString> opened = X11Connection::open(m_xDisplayName);
         m_connection = opened ? std::move(opened).value() : nullptr;
+        if (m_connection) {
+            m_unreachable.clear();
+            qCDebug(lcX11, "Input goes to the X display %s, which %s XTest",
+                    qUtf8Printable(m_connection->displayName()),
+                    m_connection->extension(&xcb_test_id) != nullptr ? "has" : "lacks");
+        } else if (opened.failure() != m_unreachable) {
+            m_unreachable = opened.failure();
+            qCDebug(lcX11, "No input: %s", qUtf8Printable(m_unreachable));
+        }
     }
     return m_connection.get();
 }
