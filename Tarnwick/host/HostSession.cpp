@@ -52,7 +52,6 @@ void HostSession::startCapture()
     };
 
     const QPointer<ScreenCapture> capture(m_capture.get());
-    qCDebug(lcHost, "Capture of the display %s asked for", qUtf8Printable(m_display.displayID));
     m_capture->start(m_display.displayID, [self, capture](const std::optional<QString> &failure) {
         if (failure) {
             if (self)
@@ -125,9 +124,10 @@ void HostSession::handleHello(const QByteArray &payload)
         close(sessionClose::incompatible);
         return;
     }
+    const QString name = firstCharacters(hello->name, longestPeerName);
     qCDebug(lcHost, "The phone speaks version %lld and says it is \"%s\"", qlonglong(hello->version),
-            qUtf8Printable(hello->name));
-    onPeerNamed(firstCharacters(hello->name, longestPeerName));
+            qUtf8Printable(name));
+    onPeerNamed(name);
 }
 
 void HostSession::queueInput(const QByteArray &payload)
@@ -187,7 +187,7 @@ void HostSession::close(const QString &message)
 
 void HostSession::handleClosed(const QString &message)
 {
-    qCDebug(lcHost, "Session over after %lld frames sent, %lld inputs posted and %lld dropped: %s",
+    qCDebug(lcHost, "Session over (frames sent: %lld, inputs posted: %lld, inputs dropped: %lld): %s",
             qlonglong(m_framesSent), qlonglong(m_inputsPosted), qlonglong(m_inputsDropped), qUtf8Printable(message));
     m_closed = true;
     m_queuedInput.clear();

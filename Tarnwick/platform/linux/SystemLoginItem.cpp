@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <utility>
+
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -35,6 +37,29 @@ bool programExists(const QString &program)
     return !program.contains(u'/') && !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+// A status number, and for the log what made it.
+struct EntryReading {
+    int status;
+    QString description;
+};
+
+EntryReading readEntry(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {loginItemStatus::notRegistered, u"No autostart entry at "_s + path};
+    const std::optional<AutostartEntry> entry = parseAutostartEntry(file.readAll());
+    if (!entry)
+        return {loginItemStatus::notRegistered, path + u" has no [Desktop Entry] group"_s};
+    // The person's choice in their startup settings comes first: registering again would undo it.
+    if (entry->disabled)
+        return {loginItemStatus::requiresApproval, u"The autostart entry is switched off"_s};
+    if (!entry->program || !programExists(*entry->program))
+        return {loginItemStatus::notFound,
+                u"The autostart entry starts %1, which isn't there"_s.arg(entry->program.value_or(u"nothing"_s))};
+    return {loginItemStatus::enabled, u"The autostart entry starts "_s + *entry->program};
+}
+
 LoginItemError fileError(const QString &what, const QString &path, const QString &reason)
 {
     return LoginItemError{u"%1 “%2” couldn’t be %3."_s.arg(what, QDir::toNativeSeparators(path), reason)};
@@ -49,28 +74,11 @@ QString SystemLoginItem::entryPath()
 
 int SystemLoginItem::status() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcAutostart, "No autostart entry at %s", qUtf8Printable(file.fileName()));
-        return loginItemStatus::notRegistered;
-    }
-    const std::optional<AutostartEntry> entry = parseAutostartEntry(file.readAll());
-    if (!entry) {
-        qCDebug(lcAutostart, "%s has no [Desktop Entry] group", qUtf8Printable(file.fileName()));
-        return loginItemStatus::notRegistered;
-    }
-    // The person's choice in their startup settings comes first: registering again would undo it.
-    if (entry->disabled) {
-        qCDebug(lcAutostart, "The autostart entry is switched off");
-        return loginItemStatus::requiresApproval;
-    }
-    if (!entry->program || !programExists(*entry->program)) {
-        qCDebug(lcAutostart, "The autostart entry starts %s, which isn't there",
-                qUtf8Printable(entry->program.value_or(u"nothing"_s)));
-        return loginItemStatus::notFound;
-    }
-    qCDebug(lcAutostart, "The autostart entry starts %s", qUtf8Printable(*entry->program));
-    return loginItemStatus::enabled;
+    const EntryReading reading = readEntry(entryPath());
+    // Read again at every refresh of the window: only a change is worth a line.
+    if (std::exchange(m_lastReading, reading.description) != reading.description)
+        qCDebug(lcAutostart, "%s", qUtf8Printable(reading.description));
+    return reading.status;
 }
 
 std::optional<LoginItemError> SystemLoginItem::registerItem()
