@@ -1,9 +1,17 @@
 #include "Tarnwick/capture/ScreenCapture.h"
 
+#include "Tarnwick/capture/CaptureLog.h"
+
 namespace tarnwick {
 
 // The posted calls hold the object only as the receiver of a queued call: Qt discards them when
 // the object is destroyed first, which is how a late delivery comes to nothing.
+
+void ScreenCapture::endRun()
+{
+    qCDebug(lcCapture, "Capture stopped");
+    ++m_currentRun;
+}
 
 void ScreenCapture::postFrame(Run run, QByteArray jpeg)
 {
@@ -20,6 +28,7 @@ void ScreenCapture::postFrame(Run run, QByteArray jpeg)
 
 void ScreenCapture::postError(Run run, QString description)
 {
+    qCDebug(lcCapture, "Capture failed: %s", qUtf8Printable(description));
     QMetaObject::invokeMethod(
         this,
         [this, run, description = std::move(description)] {
@@ -32,6 +41,10 @@ void ScreenCapture::postError(Run run, QString description)
 
 void ScreenCapture::postStarted(StartCompletion completion, std::optional<QString> failure)
 {
+    if (failure)
+        qCDebug(lcCapture, "Capture couldn't start: %s", qUtf8Printable(*failure));
+    else
+        qCDebug(lcCapture, "Capture started");
     QMetaObject::invokeMethod(
         this, [completion = std::move(completion), failure = std::move(failure)] { completion(failure); },
         Qt::QueuedConnection);

@@ -40,7 +40,7 @@ protected:
 
     // Main thread only.
     Run beginRun() { return ++m_currentRun; }
-    void endRun() { ++m_currentRun; }
+    void endRun();
     [[nodiscard]] bool isCurrent(Run run) const { return run == m_currentRun; }
 
     // Callable from any thread. A subclass that calls these from a thread of its own must end

@@ -1,6 +1,7 @@
 #include "Tarnwick/host/HostSession.h"
 
 #include "Tarnwick/common/Text.h"
+#include "Tarnwick/host/HostLog.h"
 #include "Tarnwick/host/HostSentences.h"
 
 #include <QPointer>
@@ -80,6 +81,7 @@ void HostSession::sendKeptFrame()
     m_frameSentAt = m_services.clock.now();
     const QByteArray jpeg = *std::exchange(m_keptFrame, std::nullopt);
     m_lastFrameLength = jpeg.size();
+    ++m_framesSent;
     m_peer->send(PacketKind::frame, jpeg);
 }
 
@@ -114,16 +116,26 @@ void HostSession::handleHello(const QByteArray &payload)
     const std::optional<DesktopHello> hello =
         payload.size() <= maximumHelloPayloadLength ? DesktopHello::decode(payload) : std::nullopt;
     if (!hello || hello->version != protocolVersion) {
+        if (hello)
+            qCDebug(lcHost, "The phone speaks version %lld, not %lld", qlonglong(hello->version),
+                    qlonglong(protocolVersion));
+        else
+            qCDebug(lcHost, "The phone's hello is unreadable or over %lld bytes", qlonglong(maximumHelloPayloadLength));
         close(sessionClose::incompatible);
         return;
     }
-    onPeerNamed(firstCharacters(hello->name, longestPeerName));
+    const QString name = firstCharacters(hello->name, longestPeerName);
+    qCDebug(lcHost, "The phone speaks version %lld and says it is \"%s\"", qlonglong(hello->version),
+            qUtf8Printable(name));
+    onPeerNamed(name);
 }
 
 void HostSession::queueInput(const QByteArray &payload)
 {
-    if (payload.size() > maximumInputPayloadLength || m_queuedInput.size() >= maximumQueuedInput)
+    if (payload.size() > maximumInputPayloadLength || m_queuedInput.size() >= maximumQueuedInput) {
+        ++m_inputsDropped;
         return;
+    }
     m_queuedInput.append(payload);
     if (m_inputTurnPosted)
         return;
@@ -137,8 +149,11 @@ void HostSession::postQueuedInput()
     const QPointer<HostSession> self(this);
     for (qsizetype posted = 0; posted < inputBatchLength && !m_queuedInput.isEmpty(); ++posted) {
         const std::optional<RemoteInput> input = RemoteInput::decode(m_queuedInput.takeFirst());
-        if (!input)
+        if (!input) {
+            ++m_inputsDropped;
             continue;
+        }
+        ++m_inputsPosted;
         m_services.injector.injectInput(*input, m_display.displayID);
         onInput();
         // The host may have ended the session in answer.
@@ -155,8 +170,10 @@ void HostSession::checkHealth()
 {
     const Clock::TimePoint now = m_services.clock.now();
     const bool queueFull = sendQueueIsFull();
-    if ((m_frameSentAt && now - *m_frameSentAt > acknowledgementTimeout) ||
-        (queueFull && now - *m_sendQueueFullSince > acknowledgementTimeout)) {
+    const bool unacknowledged = m_frameSentAt && now - *m_frameSentAt > acknowledgementTimeout;
+    if (unacknowledged || (queueFull && now - *m_sendQueueFullSince > acknowledgementTimeout)) {
+        qCDebug(lcHost, "The phone %s for %lld s", unacknowledged ? "acknowledged no frame" : "read nothing sent",
+                qlonglong(acknowledgementTimeout.count() / 1000));
         close(sessionClose::stoppedResponding);
         return;
     }
@@ -170,6 +187,8 @@ void HostSession::close(const QString &message)
 
 void HostSession::handleClosed(const QString &message)
 {
+    qCDebug(lcHost, "Session over (frames sent: %lld, inputs posted: %lld, inputs dropped: %lld): %s",
+            qlonglong(m_framesSent), qlonglong(m_inputsPosted), qlonglong(m_inputsDropped), qUtf8Printable(message));
     m_closed = true;
     m_queuedInput.clear();
     stopCapture();

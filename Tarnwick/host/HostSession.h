@@ -92,6 +92,10 @@ private:
     QList<QByteArray> m_queuedInput;
     bool m_inputTurnPosted = false;
     bool m_closed = false;
+    // For the session's summary in the log.
+    qint64 m_framesSent = 0;
+    qint64 m_inputsPosted = 0;
+    qint64 m_inputsDropped = 0;
 };
 
 } // namespace tarnwick

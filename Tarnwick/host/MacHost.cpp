@@ -1,8 +1,10 @@
 #include "Tarnwick/host/MacHost.h"
 
+#include "Tarnwick/host/HostLog.h"
 #include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/pairing/PairingQR.h"
 #include "Tarnwick/pairing/PairingStore.h"
+#include "Tarnwick/startup/StartupLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -205,6 +207,7 @@ void MacHost::acceptConnection(std::unique_ptr<NetworkConnection> connection)
         m_session->close(closeMessage::peerDisconnected.toString());
     // Only a phone that knows the code keeps others out; until one does, handshakes compete.
     if (m_session) {
+        qCDebug(lcHost, "A phone is connected: the new connection is refused");
         connection->cancel();
         return;
     }
@@ -220,6 +223,8 @@ void MacHost::handleHandshakeFailed(const QString &message)
 void MacHost::beginSession(std::unique_ptr<PeerConnection> peer)
 {
     const CaptureDisplay display = m_sharing->display().value_or(CaptureDisplay{});
+    qCDebug(lcHost, "Session starts on the display %s, %dx%d", qUtf8Printable(display.displayID), display.width(),
+            display.height());
     setReceivedInputCount(0);
     m_session = std::make_unique<HostSession>(
         std::move(peer), display, HostSession::Services{m_services.screenCapture, m_injector, m_services.clock});
@@ -294,9 +299,11 @@ void MacHost::handlePairingRemoved(const std::optional<StoreError> &failure)
     // Heard whatever happened meanwhile: the person asked for it, and with the code gone no
     // phone may go on using it.
     if (failure) {
+        qCDebug(lcHost, "The pairing couldn't be reset: status %d", int(failure->status));
         setStatus(failure->description());
         return;
     }
+    qCDebug(lcHost, "The pairing was reset: sharing stops");
     stopSharing();
     setStatus(hostStatus::pairingReset);
 }
@@ -395,6 +402,8 @@ void MacHost::handleLaunch(bool launchedAsLoginItem)
     // there is no failure to read.
     const bool silent = m_services.preferences.boolValue(hasShownSetupKey) && screenPermission() &&
                         launchedAsLoginItem && inputPermission() && !m_unsavedSettings;
+    qCDebug(lcStartup, "Launched %s: the window %s", launchedAsLoginItem ? "at login" : "by the person",
+            silent ? "stays closed" : "opens");
     if (!silent)
         showMainWindow();
     m_startup->configureLoginItemIfNeeded();
@@ -406,6 +415,7 @@ void MacHost::startAutomaticallyIfEnabled()
     if (!m_startup->startSharingAutomatically())
         return;
     if (m_services.events.preflightScreenCaptureAccess()) {
+        qCDebug(lcStartup, "Sharing starts automatically");
         m_waitingToStartAutomatically = false;
         if (!m_services.events.preflightPostEventAccess())
             showMainWindow();
@@ -413,6 +423,7 @@ void MacHost::startAutomaticallyIfEnabled()
             this, [this] { startSharing(false); }, Qt::QueuedConnection);
         return;
     }
+    qCDebug(lcStartup, "Sharing starts automatically once screen access is granted");
     m_waitingToStartAutomatically = true;
     setStatusUnlessSettingsUnsaved(hostStatus::finishSetup);
     showMainWindow();
@@ -428,6 +439,7 @@ void MacHost::handleStartSharingAutomaticallyChanged()
 
 void MacHost::applicationWillTerminate()
 {
+    qCDebug(lcHost, "Quitting: sharing stops");
     m_permissions->stop();
     stopSharing();
 }
@@ -467,6 +479,7 @@ void MacHost::setPairingServiceName(const std::optional<QString> &value)
 
 void MacHost::setStatus(const QString &value)
 {
+    qCDebug(lcHost, "Status: %s", qUtf8Printable(value));
     m_status = value;
     Q_EMIT statusChanged();
 }

@@ -1,5 +1,6 @@
 #include "Tarnwick/host/SharingListener.h"
 
+#include "Tarnwick/host/HostLog.h"
 #include "Tarnwick/host/HostSentences.h"
 #include "Tarnwick/pairing/PairingCode.h"
 
@@ -60,6 +61,9 @@ void SharingListener::continueStart(const QUuid &generation)
         onStartFailed(hostStatus::noDisplay);
         return;
     }
+    qCDebug(lcHost, "Sharing the display %s (%dx%d at %d,%d), one of %lld", qUtf8Printable(display->displayID),
+            display->width(), display->height(), display->frame.x(), display->frame.y(),
+            qlonglong(displays.value().size()));
     m_display = display;
     loadPairingCode();
 }
@@ -81,10 +85,13 @@ void SharingListener::usePairingCode(const Result<std::optional<QString>, Pairin
         return;
     }
     if (const std::optional<QString> &code = stored.value(); code && isValidPairingCode(*code)) {
+        qCDebug(lcHost, "Sharing with the saved pairing code");
         onPairingCode(*code);
         whenNamesKnown(*code);
         return;
     }
+    qCDebug(lcHost, "%s: a new pairing code is made",
+            stored.value() ? "The saved code is no valid code" : "No saved code");
     saveNewPairingCode();
 }
 
@@ -143,6 +150,7 @@ void SharingListener::startListener(const QString &pairingCode)
         if (self && self->m_generation == generation)
             self->onServiceFailed(description);
     });
+    qCDebug(lcHost, "The listener starts for the service \"%s\"", qUtf8Printable(service.name));
     m_listener->start();
     onListening();
 }
@@ -165,6 +173,7 @@ void SharingListener::stop()
     m_generation = QUuid::createUuid(); // every callback of the old listener is stale from here
     m_keychainCall.reset();
     if (std::exchange(m_waiting, false)) {
+        qCDebug(lcHost, "The attempt stops while it waits on the keyring or the desktop's names");
         // A keyring may take a minute to give up; the person need not wait for it to start again.
         onAbandoned();
     }

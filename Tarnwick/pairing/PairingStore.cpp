@@ -59,6 +59,7 @@ std::unique_ptr<KeychainCall> saveData(SecureStore &store, const QString &accoun
 {
     auto call = std::make_unique<SaveCall>();
     if (!data) {
+        qCDebug(lcPairing, "The pairing has no JSON form: nothing is saved");
         QMetaObject::invokeMethod(
             &call->context,
             [done = std::move(reply.done), failure = data.failure()] { done(PairingEncodingError{failure}); },
@@ -68,27 +69,31 @@ std::unique_ptr<KeychainCall> saveData(SecureStore &store, const QString &accoun
     const KeychainQuery query = baseQuery(account);
     // Destroying the save cancels whichever call is current, so neither answer outlives `saving`.
     SaveCall *saving = call.get();
-    call->current = store.update(query, data.value(),
-                                 {.waitingForUnlock = reply.waitingForUnlock,
-                                  .done = [&store, saving, query, bytes = data.value(), reply](KeychainStatus updated) {
-                                      if (updated == keychainStatus::success) {
-                                          reply.done(std::nullopt);
-                                          return;
-                                      }
-                                      if (updated != keychainStatus::itemNotFound) {
-                                          reply.done(StoreError{updated});
-                                          return;
-                                      }
-                                      saving->current =
-                                          store.add(query, bytes, KeychainAccessibility::whenUnlockedThisDeviceOnly,
-                                                    {.waitingForUnlock = reply.waitingForUnlock,
-                                                     .done = [done = reply.done](KeychainStatus added) {
-                                                         if (added == keychainStatus::success)
-                                                             done(std::nullopt);
-                                                         else
-                                                             done(StoreError{added});
-                                                     }});
-                                  }});
+    call->current = store.update(
+        query, data.value(),
+        {.waitingForUnlock = reply.waitingForUnlock,
+         .done = [&store, saving, query, bytes = data.value(), reply](KeychainStatus updated) {
+             if (updated == keychainStatus::success) {
+                 qCDebug(lcPairing, "The saved pairing was replaced");
+                 reply.done(std::nullopt);
+                 return;
+             }
+             if (updated != keychainStatus::itemNotFound) {
+                 qCDebug(lcPairing, "The saved pairing couldn't be replaced: status %d", int(updated));
+                 reply.done(StoreError{updated});
+                 return;
+             }
+             qCDebug(lcPairing, "No pairing is saved yet: adding it");
+             saving->current = store.add(
+                 query, bytes, KeychainAccessibility::whenUnlockedThisDeviceOnly,
+                 {.waitingForUnlock = reply.waitingForUnlock, .done = [done = reply.done](KeychainStatus added) {
+                      qCDebug(lcPairing, "Adding the pairing answered status %d", int(added));
+                      if (added == keychainStatus::success)
+                          done(std::nullopt);
+                      else
+                          done(StoreError{added});
+                  }});
+         }});
     return call;
 }
 
@@ -97,6 +102,7 @@ std::unique_ptr<KeychainCall> remove(SecureStore &store, const QString &account,
     return store.remove(baseQuery(account),
                         {.waitingForUnlock = std::move(reply.waitingForUnlock),
                          .done = [done = std::move(reply.done)](KeychainStatus status) {
+                             qCDebug(lcPairing, "Removing the saved pairing answered status %d", int(status));
                              if (status == keychainStatus::success || status == keychainStatus::itemNotFound)
                                  done(std::nullopt);
                              else

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/common/Json.h"
 #include "Tarnwick/common/Result.h"
+#include "Tarnwick/pairing/PairingLog.h"
 #include "Tarnwick/pairing/SecureStore.h"
 
 #include <QByteArray>
@@ -72,13 +73,20 @@ using RemoveAnswer = std::optional<StoreError>;
 template <typename T>
 [[nodiscard]] Result<std::optional<T>, PairingLoadFailure> decodeLookup(const KeychainLookup &lookup)
 {
-    if (lookup.status == keychainStatus::itemNotFound)
+    if (lookup.status == keychainStatus::itemNotFound) {
+        qCDebug(lcPairing, "No pairing is saved");
         return std::optional<T>{};
-    if (lookup.status != keychainStatus::success || !lookup.data)
+    }
+    if (lookup.status != keychainStatus::success || !lookup.data) {
+        qCDebug(lcPairing, "The saved pairing couldn't be loaded: status %d", int(lookup.status));
         return PairingLoadFailure{StoreError{lookup.status}};
+    }
     std::optional<T> value = PairingValueCodec<T>::decode(*lookup.data);
-    if (!value)
+    if (!value) {
+        qCDebug(lcPairing, "The saved pairing is no JSON of the expected type");
         return PairingLoadFailure{PairingDecodingError{}};
+    }
+    qCDebug(lcPairing, "The saved pairing was loaded");
     return value;
 }
 

@@ -1,5 +1,7 @@
 #include "Tarnwick/protocol/Messages.h"
 
+#include "Tarnwick/protocol/ProtocolLog.h"
+
 #include <QStringList>
 
 namespace tarnwick {
@@ -68,8 +70,10 @@ EncodedMessage DesktopHello::encode() const
 std::optional<DesktopHello> DesktopHello::decode(QByteArrayView payload)
 {
     std::optional<json::ObjectReader> reader = readerFor(payload);
-    if (!reader)
+    if (!reader) {
+        qCDebug(lcProtocol, "A hello that is no JSON object");
         return std::nullopt;
+    }
     DesktopHello hello{
         .version = reader->integer("version"_L1),
         .name = reader->string("name"_L1),
@@ -78,8 +82,10 @@ std::optional<DesktopHello> DesktopHello::decode(QByteArrayView payload)
         .hostID = reader->optionalString("hostID"_L1),
         .supportsKeyboard = reader->optionalBoolean("supportsKeyboard"_L1),
     };
-    if (reader->failed())
+    if (reader->failed()) {
+        qCDebug(lcProtocol, "A hello whose fields are missing or of the wrong type");
         return std::nullopt;
+    }
     return hello;
 }
 

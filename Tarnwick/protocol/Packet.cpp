@@ -1,5 +1,7 @@
 #include "Tarnwick/protocol/Packet.h"
 
+#include "Tarnwick/protocol/ProtocolLog.h"
+
 #include <QtEndian>
 
 namespace tarnwick {
@@ -30,11 +32,17 @@ Result<Scan, PacketBuffer::Failure> scan(QByteArrayView stream)
     qsizetype offset = 0;
     while (stream.size() - offset >= packetHeaderLength) {
         const quint32 length = announcedLength(stream.sliced(offset));
-        if (length > maximumPayloadLength)
+        if (length > maximumPayloadLength) {
+            qCDebug(lcProtocol, "A packet announces %u bytes, more than %lld: the stream is refused", length,
+                    qlonglong(maximumPayloadLength));
             return PacketBuffer::Failure::invalidPacket;
+        }
         const std::optional<PacketKind> kind = packetKindFromByte(stream.at(offset + 4));
-        if (!kind)
+        if (!kind) {
+            qCDebug(lcProtocol, "A packet of the unknown kind %u: the stream is refused",
+                    unsigned(quint8(stream.at(offset + 4))));
             return PacketBuffer::Failure::invalidPacket;
+        }
         if (stream.size() - offset - packetHeaderLength < qsizetype(length))
             break;
         result.packets.append({*kind, offset + packetHeaderLength, qsizetype(length)});

@@ -1,5 +1,7 @@
 #include "Tarnwick/startup/LoginItemManaging.h"
 
+#include "Tarnwick/startup/StartupLog.h"
+
 namespace tarnwick {
 
 LoginItemState loginItemState(int status)
@@ -8,7 +10,10 @@ LoginItemState loginItemState(int status)
     case loginItemStatus::enabled: return LoginItemState::enabled;
     case loginItemStatus::requiresApproval: return LoginItemState::requiresApproval;
     case loginItemStatus::notFound: return LoginItemState::notFound;
-    default: return LoginItemState::notRegistered;
+    case loginItemStatus::notRegistered: return LoginItemState::notRegistered;
+    default:
+        qCDebug(lcStartup, "The login item reports the unknown status %d: read as not registered", status);
+        return LoginItemState::notRegistered;
     }
 }
 

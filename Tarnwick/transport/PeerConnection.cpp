@@ -1,5 +1,7 @@
 #include "Tarnwick/transport/PeerConnection.h"
 
+#include "Tarnwick/transport/TransportLog.h"
+
 #include <QPointer>
 
 namespace tarnwick {
@@ -18,8 +20,10 @@ void PeerConnection::start()
             self->handleState(state);
     });
     m_handshakeTimeout = m_scheduler.schedule(handshakeTimeout, [self = QPointer(this)] {
-        if (self)
-            self->close(closeMessage::handshakeTimedOut.toString());
+        if (!self)
+            return;
+        qCDebug(lcTransport, "No handshake within %lld s", qlonglong(handshakeTimeout.count() / 1000));
+        self->close(closeMessage::handshakeTimedOut.toString());
     });
     m_connection->start();
 }
@@ -102,6 +106,7 @@ void PeerConnection::close(const QString &message)
     if (m_closed)
         return;
     m_closed = true;
+    qCDebug(lcTransport, "Connection closed: %s", qUtf8Printable(message));
     if (m_handshakeTimeout)
         m_handshakeTimeout->cancel();
     // Without its handler the connection cannot answer our own cancel with a second close.

@@ -1,5 +1,7 @@
 #include "Tarnwick/transport/PendingHandshakes.h"
 
+#include "Tarnwick/transport/TransportLog.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -32,9 +34,11 @@ void PendingHandshakes::admit(std::unique_ptr<NetworkConnection> connection)
         const auto silent = std::find_if(m_pending.begin(), m_pending.end(),
                                          [](const auto &peer) { return !peer->hasReceivedBytes(); });
         if (silent == m_pending.end()) {
+            qCDebug(lcTransport, "%lld handshakes under way already: the newcomer is refused", qlonglong(count()));
             connection->cancel();
             return;
         }
+        qCDebug(lcTransport, "%lld handshakes pending: one that sent nothing yet makes way", qlonglong(count()));
         std::unique_ptr<PeerConnection> evicted = std::move(*silent);
         m_pending.erase(silent);
         closeSilently(std::move(evicted));
@@ -70,6 +74,7 @@ void PendingHandshakes::handleReady(const QPointer<PeerConnection> &peer)
     // Our callbacks go before the hand-over; its onReady is running and was copied for that.
     winner->onReady = nullptr;
     winner->onClose = nullptr;
+    qCDebug(lcTransport, "Authenticated; %lld other pending handshakes closed", qlonglong(count()));
     closeAll();
     if (onAuthenticated) {
         const auto callback = onAuthenticated; // the receiver may destroy this object

@@ -1,8 +1,10 @@
 #include "Tarnwick/transport/QtNetworkConnection.h"
 
 #include "Tarnwick/common/MainLoop.h"
+#include "Tarnwick/transport/TransportLog.h"
 
 #include <QPointer>
+#include <QSslCipher>
 #include <QSslPreSharedKeyAuthenticator>
 
 #include <linux/tcp.h>
@@ -26,7 +28,8 @@ NetworkError peerClosed()
 } // namespace
 
 QtNetworkConnection::QtNetworkConnection(std::unique_ptr<QSslSocket> socket, const TLSParameters &parameters)
-    : m_socket(std::move(socket)), m_identity(parameters.identity), m_preSharedKey(parameters.preSharedKey)
+    : m_socket(std::move(socket)), m_identity(parameters.identity), m_preSharedKey(parameters.preSharedKey),
+      m_peer(m_socket->peerAddress().toString() + u':' + QString::number(m_socket->peerPort()))
 {
     m_socket->setSslConfiguration(parameters.configuration);
     if (parameters.noDelay)
@@ -37,11 +40,16 @@ QtNetworkConnection::QtNetworkConnection(std::unique_ptr<QSslSocket> socket, con
             [this](QSslPreSharedKeyAuthenticator *authenticator) {
                 if (authenticator->identity() == m_identity)
                     authenticator->setPreSharedKey(m_preSharedKey);
+                else
+                    qCDebug(lcTransport, "%s presented an unknown PSK identity", qUtf8Printable(m_peer));
             });
     connect(m_socket.get(), &QSslSocket::encrypted, this, [this] {
         if (m_phase != Phase::handshaking)
             return;
         m_phase = Phase::ready;
+        qCDebug(lcTransport, "Handshake with %s done: %s, %s", qUtf8Printable(m_peer),
+                qUtf8Printable(m_socket->sessionCipher().protocolString()),
+                qUtf8Printable(m_socket->sessionCipher().name()));
         reportState({.kind = ConnectionState::Kind::ready});
         serveReceive();
     });
@@ -175,6 +183,8 @@ void QtNetworkConnection::handleSocketError()
     const QAbstractSocket::SocketError error = m_socket->error();
     const NetworkError networkError{m_socket->errorString()};
     if (m_phase == Phase::handshaking) {
+        qCDebug(lcTransport, "Handshake with %s failed: %s", qUtf8Printable(m_peer),
+                qUtf8Printable(networkError.description));
         m_phase = Phase::ended;
         m_endError = networkError;
         // The TLS library writes its fatal alert only after this signal returns, so the socket
@@ -191,16 +201,20 @@ void QtNetworkConnection::handleSocketError()
         return;
     // After the handshake the reader learns how the stream ended: a peer that simply went away
     // ends it cleanly, anything else is an error for the pending read and the pending sends.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    if (error == QAbstractSocket::RemoteHostClosedError) {
         m_streamEnded = true;
-    else if (!m_endError)
+    } else if (!m_endError) {
+        qCDebug(lcTransport, "The connection with %s failed: %s", qUtf8Printable(m_peer),
+                qUtf8Printable(networkError.description));
         m_endError = networkError;
+    }
     serveReceive();
 }
 
 void QtNetworkConnection::handleDisconnected()
 {
     if (m_phase == Phase::handshaking) {
+        qCDebug(lcTransport, "%s left during the handshake", qUtf8Printable(m_peer));
         m_phase = Phase::ended;
         const NetworkError error{u"The other side closed the connection during the handshake."_s};
         m_endError = error;
@@ -209,6 +223,7 @@ void QtNetworkConnection::handleDisconnected()
     }
     if (m_phase != Phase::ready)
         return;
+    qCDebug(lcTransport, "%s closed the connection", qUtf8Printable(m_peer));
     m_streamEnded = true;
     serveReceive();
 }

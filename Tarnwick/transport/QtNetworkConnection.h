@@ -68,6 +68,7 @@ private:
     std::optional<NetworkError> m_endError; // why the stream ended, when it was not a clean close
     bool m_endDelivered = false;            // a read has reported the end
     mutable bool m_receivedBytes = false;   // kept once seen: the descriptor goes with the socket
+    QString m_peer;                         // address and port, for the log: the socket forgets them
 };
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "Tarnwick/common/MainLoop.h"
 #include "Tarnwick/transport/QtNetworkConnection.h"
+#include "Tarnwick/transport/TransportLog.h"
 
 #include <QPointer>
 #include <QSslSocket>
@@ -43,9 +44,12 @@ void QtNetworkListener::start()
 {
     reportState({.kind = ListenerState::Kind::setup});
     if (!m_server->listen(m_address, 0)) {
+        qCDebug(lcTransport, "Couldn't listen on %s: %s", qUtf8Printable(m_address.toString()),
+                qUtf8Printable(m_server->errorString()));
         reportState({.kind = ListenerState::Kind::failed, .error = NetworkError{m_server->errorString()}});
         return;
     }
+    qCDebug(lcTransport, "Listening on %s, port %u", qUtf8Printable(m_address.toString()), m_server->serverPort());
     reportState({.kind = ListenerState::Kind::ready});
 }
 
@@ -53,6 +57,7 @@ void QtNetworkListener::cancel()
 {
     if (!m_server->isListening())
         return;
+    qCDebug(lcTransport, "The listener on port %u stops", m_server->serverPort());
     m_server->close();
     reportState({.kind = ListenerState::Kind::cancelled});
 }
@@ -76,9 +81,12 @@ void QtNetworkListener::accept(qintptr socketDescriptor)
 {
     auto socket = std::make_unique<QSslSocket>();
     if (!socket->setSocketDescriptor(socketDescriptor)) {
+        qCDebug(lcTransport, "An incoming connection couldn't be taken: %s", qUtf8Printable(socket->errorString()));
         ::close(int(socketDescriptor));
         return;
     }
+    qCDebug(lcTransport, "Incoming connection from %s:%u", qUtf8Printable(socket->peerAddress().toString()),
+            socket->peerPort());
     // Shared so the posted task stays copyable; whoever takes the connection owns it alone.
     auto connection = std::make_shared<std::unique_ptr<NetworkConnection>>(
         std::make_unique<QtNetworkConnection>(std::move(socket), m_parameters));

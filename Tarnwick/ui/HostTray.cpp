@@ -1,6 +1,7 @@
 #include "Tarnwick/ui/HostTray.h"
 
 #include "Tarnwick/host/MacHost.h"
+#include "Tarnwick/ui/UiLog.h"
 
 namespace tarnwick {
 
@@ -15,11 +16,14 @@ HostTray::HostTray(MacHost &host, std::function<void()> quitApplication, QObject
     m_icon.setContextMenu(&m_menu.menu());
     // A plain click where the tray reports one opens the window, the menu's first way in.
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            qCDebug(lcUi, "The tray icon was clicked: the window opens");
             m_host.showMainWindow();
+        }
     });
     connect(&m_host, &MacHost::isConnectedChanged, this, &HostTray::updateIcon);
     updateIcon();
+    qCDebug(lcUi, "The tray icon is shown");
     m_icon.show();
 }
 

@@ -3,6 +3,7 @@
 #include "Tarnwick/host/MacHost.h"
 #include "Tarnwick/startup/PreferenceStore.h"
 #include "Tarnwick/ui/TrayAvailability.h"
+#include "Tarnwick/ui/UiLog.h"
 #include "Tarnwick/ui/WindowActivation.h"
 #include "Tarnwick/ui/WindowGeometry.h"
 
@@ -49,6 +50,7 @@ HostWindowController::HostWindowController(MacHost &host, PreferenceStore &prefe
     m_window->setMinimumSize(hostWindowMinimumSize);
     m_window->setMaximumSize(hostWindowMaximumSize);
     m_window->installEventFilter(this);
+    qCDebug(lcUi, "The window is made, %d pixels high", height);
 }
 
 HostWindowController::~HostWindowController() = default;
@@ -59,6 +61,7 @@ void HostWindowController::bringToFront()
     // window closes; Linux desktops have no such activation policy, so the window is all there is.
     if (m_window->windowStates().testFlag(Qt::WindowMinimized))
         m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    qCDebug(lcUi, "The window comes to the front%s", m_shownBefore ? "" : " for the first time, centred");
     if (!m_shownBefore) {
         m_shownBefore = true;
         if (const std::optional<QRect> area = primaryScreenArea())
@@ -76,6 +79,7 @@ bool HostWindowController::isWindowVisible() const
 
 void HostWindowController::keepRunningInBackground()
 {
+    qCDebug(lcUi, "Keep running chosen: the window closes");
     // Unkept, the explanation only comes again in a later run: not worth a sentence.
     std::ignore = m_preferences.setBool(hasExplainedBackgroundHostKey, true);
     m_window->hide();
@@ -83,6 +87,7 @@ void HostWindowController::keepRunningInBackground()
 
 void HostWindowController::quit()
 {
+    qCDebug(lcUi, "Quit chosen in the window");
     m_host.stopSharing();
     m_quitApplication();
 }
@@ -93,10 +98,13 @@ bool HostWindowController::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Every close only hides: the same window, with what it showed, comes back at the next open.
     event->ignore();
-    if (m_preferences.boolValue(hasExplainedBackgroundHostKey))
+    if (m_preferences.boolValue(hasExplainedBackgroundHostKey)) {
+        qCDebug(lcUi, "The window closes; Tarnwick keeps running");
         m_window->hide();
-    else
+    } else {
+        qCDebug(lcUi, "The first close: the window explains why Tarnwick keeps running");
         Q_EMIT closeNeedsExplanation();
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tarnwick/ui/UiLog.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,6 +22,7 @@ public:
     {
         if (available == m_available)
             return;
+        qCDebug(lcUi, "%s", available ? "A tray is there" : "No tray: the window is the way in and out");
         m_available = available;
         Q_EMIT availableChanged();
     }

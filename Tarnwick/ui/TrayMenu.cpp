@@ -1,6 +1,7 @@
 #include "Tarnwick/ui/TrayMenu.h"
 
 #include "Tarnwick/host/MacHost.h"
+#include "Tarnwick/ui/UiLog.h"
 
 namespace tarnwick {
 
@@ -68,6 +69,7 @@ void TrayMenu::startSharing()
 
 void TrayMenu::quit()
 {
+    qCDebug(lcUi, "Quit chosen in the tray menu");
     m_host.stopSharing();
     m_quitApplication();
 }

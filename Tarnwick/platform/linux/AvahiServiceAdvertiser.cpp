@@ -2,6 +2,7 @@
 
 #include "Tarnwick/platform/linux/AsyncDBusCall.h"
 #include "Tarnwick/platform/linux/AvahiDBusErrors.h"
+#include "Tarnwick/platform/linux/AvahiLog.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -64,6 +65,8 @@ AvahiServiceAdvertiser::~AvahiServiceAdvertiser()
 void AvahiServiceAdvertiser::advertise(const AdvertisedService &service)
 {
     withdraw();
+    qCDebug(lcAvahi, "Advertising \"%s\" as %s on port %u", qUtf8Printable(service.name), qUtf8Printable(service.type),
+            service.port);
     m_service = service;
     m_name = serviceLabel(service.name);
     askServerState();
@@ -73,6 +76,8 @@ void AvahiServiceAdvertiser::withdraw()
 {
     ++m_attempt;
     ++m_generation;
+    if (m_service)
+        qCDebug(lcAvahi, "The advertisement of \"%s\" is withdrawn", m_name.constData());
     m_service.reset();
     m_group.reset();
     m_stage = Stage::idle;
@@ -119,6 +124,7 @@ void AvahiServiceAdvertiser::useServerState(avahiServer::State state, const QStr
     case avahiServer::invalid:
         // The daemon is renaming the host, or cannot serve at all: the service is added again
         // once it runs.
+        qCDebug(lcAvahi, "The Avahi server is in state %d: the service waits for it to run", int(state));
         ++m_generation;
         if (m_group)
             m_group->reset();
@@ -133,6 +139,7 @@ void AvahiServiceAdvertiser::daemonPresenceChanged(bool present)
 {
     if (!m_service)
         return;
+    qCDebug(lcAvahi, "The Avahi daemon %s the system bus", present ? "is back on" : "left");
     // Whatever the daemon held went with it.
     m_group.reset();
     if (present) {
@@ -231,6 +238,7 @@ void AvahiServiceAdvertiser::groupStateChanged(AvahiEntryGroup::State state, con
 void AvahiServiceAdvertiser::takeAlternativeName()
 {
     char *alternative = avahi_alternative_service_name(m_name.constData());
+    qCDebug(lcAvahi, "\"%s\" is taken: \"%s\" instead", m_name.constData(), alternative);
     m_name = alternative;
     avahi_free(alternative);
 }
@@ -238,6 +246,8 @@ void AvahiServiceAdvertiser::takeAlternativeName()
 void AvahiServiceAdvertiser::callFailed(const QDBusMessage &error)
 {
     const int number = avahiErrorNumber(error.errorName());
+    qCDebug(lcAvahi, "The Avahi daemon answered %s: %s", qUtf8Printable(error.errorName()),
+            qUtf8Printable(error.errorMessage()));
     reportFailure(number);
     ++m_generation;
     switch (number) {
@@ -257,6 +267,7 @@ void AvahiServiceAdvertiser::callFailed(const QDBusMessage &error)
 
 void AvahiServiceAdvertiser::reportRegistered()
 {
+    qCDebug(lcAvahi, "Registered as \"%s\"", m_name.constData());
     QMetaObject::invokeMethod(
         &m_context,
         [this, attempt = m_attempt, name = QString::fromUtf8(m_name)] {
@@ -269,6 +280,7 @@ void AvahiServiceAdvertiser::reportRegistered()
 
 void AvahiServiceAdvertiser::reportFailure(int avahiError)
 {
+    qCDebug(lcAvahi, "Not advertised: %s", qUtf8Printable(avahiErrorDescription(avahiError)));
     QMetaObject::invokeMethod(
         &m_context,
         [this, attempt = m_attempt, description = avahiErrorDescription(avahiError)] {

@@ -1,6 +1,7 @@
 #include "Tarnwick/platform/linux/LinuxSystemInformation.h"
 
 #include "Tarnwick/platform/linux/AsyncDBusCall.h"
+#include "Tarnwick/platform/linux/DesktopLog.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -29,6 +30,13 @@ QString kernelNetworkHostName()
 {
     const QString kernelName = QSysInfo::machineHostName();
     return kernelName.contains(u'.') ? kernelName : kernelName + ".local"_L1;
+}
+
+// The kernel's name stands in for an unanswered call, and the log says why.
+void logUnanswered(const char *service, const QDBusMessage &answer)
+{
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        qCDebug(lcDesktop, "%s didn't answer: %s", service, qUtf8Printable(answer.errorMessage()));
 }
 
 std::optional<QString> computerNameFrom(const QDBusMessage &answer)
@@ -95,7 +103,10 @@ void LinuxSystemInformation::readComputerName()
     callAsync(
         m_bus, call, m_context,
         [this, reading = ++m_computerName.readings](const QDBusMessage &answer) {
-            use(m_computerName, reading, computerNameFrom(answer));
+            logUnanswered("The host name service", answer);
+            const std::optional<QString> name = computerNameFrom(answer);
+            qCDebug(lcDesktop, "The computer name reads \"%s\"", qUtf8Printable(name.value_or(QString())));
+            use(m_computerName, reading, name);
         },
         m_replyTimeoutMilliseconds);
 }
@@ -105,7 +116,10 @@ void LinuxSystemInformation::readNetworkHostName()
     callAsync(
         m_bus, avahiServer::call(u"GetHostNameFqdn"_s), m_context,
         [this, reading = ++m_networkHostName.readings](const QDBusMessage &answer) {
-            use(m_networkHostName, reading, networkHostNameFrom(answer));
+            logUnanswered("The Avahi daemon", answer);
+            const QString name = networkHostNameFrom(answer);
+            qCDebug(lcDesktop, "The network host name reads %s", qUtf8Printable(name));
+            use(m_networkHostName, reading, name);
         },
         m_replyTimeoutMilliseconds);
 }

@@ -1,5 +1,7 @@
 #include "Tarnwick/platform/linux/LinuxWorkspace.h"
 
+#include "Tarnwick/platform/linux/DesktopLog.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -12,7 +14,9 @@ namespace tarnwick {
 
 bool LinuxWorkspace::openLink(const QUrl &link)
 {
-    return QDesktopServices::openUrl(link);
+    const bool opened = QDesktopServices::openUrl(link);
+    qCDebug(lcDesktop, "%s %s", opened ? "Opened" : "Couldn't open", qUtf8Printable(link.toString()));
+    return opened;
 }
 
 void LinuxWorkspace::revealFile(const QString &path)
@@ -21,6 +25,7 @@ void LinuxWorkspace::revealFile(const QString &path)
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        qCDebug(lcDesktop, "No session bus: the folder opens instead of the file manager's selection");
         QDesktopServices::openUrl(folder);
         return;
     }
@@ -31,8 +36,11 @@ void LinuxWorkspace::revealFile(const QString &path)
     // Asynchronous: a file manager started on demand may take a while, and the host must not wait.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &m_context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context, [folder](QDBusPendingCallWatcher *done) {
-        if (done->isError())
+        if (done->isError()) {
+            qCDebug(lcDesktop, "The file manager can't show the file (%s): the folder opens instead",
+                    qUtf8Printable(done->error().message()));
             QDesktopServices::openUrl(folder);
+        }
         done->deleteLater();
     });
 }

@@ -1,9 +1,12 @@
 #include "Tarnwick/platform/linux/QuitSignals.h"
 
+#include "Tarnwick/platform/linux/InstanceLog.h"
+
 #include <QCoreApplication>
 
 #include <array>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,9 +16,10 @@ namespace {
 
 int writeEnd = -1;
 
-void requestQuit(int /*signal*/)
+// The byte is the signal's number, for the log.
+void requestQuit(int signal)
 {
-    const char byte = 1;
+    const auto byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
 }
 
@@ -31,7 +35,8 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     m_notifier = new QSocketNotifier(m_sockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(m_sockets[1], &byte, 1);
+        if (::read(m_sockets[1], &byte, 1) == 1)
+            qCDebug(lcInstance, "SIG%s: quitting", sigabbrev_np(byte));
         QCoreApplication::quit();
     });
     struct sigaction action = {};

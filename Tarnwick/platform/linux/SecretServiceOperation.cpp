@@ -1,5 +1,7 @@
 #include "Tarnwick/platform/linux/SecretServiceOperation.h"
 
+#include "Tarnwick/platform/linux/SecretServiceLog.h"
+
 namespace tarnwick::secretservice {
 
 class Operation::Handle final : public KeychainCall {
@@ -34,6 +36,7 @@ std::unique_ptr<KeychainCall> Operation::handle()
 
 void Operation::cancel()
 {
+    qCDebug(lcSecretService, "A keyring call was cancelled");
     leave();
     forgetReply();
     // Last: GLib's callbacks come from the main loop, but should one run from inside the cancel,

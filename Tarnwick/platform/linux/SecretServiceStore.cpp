@@ -1,10 +1,10 @@
 #include "Tarnwick/platform/linux/SecretServiceStore.h"
 
 #include "Tarnwick/common/ApplicationIdentity.h"
+#include "Tarnwick/platform/linux/SecretServiceLog.h"
 #include "Tarnwick/platform/linux/SecretServiceOperation.h"
 
 #include <QAbstractEventDispatcher>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <libsecret/secret.h>
@@ -17,8 +17,6 @@
 namespace tarnwick {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSecretService, "tarnwick.secretservice", QtInfoMsg)
 
 // Items are matched by their attributes only, so an item stored by another program with the same
 // service and account (secret-tool, say) is the same item to us.
@@ -229,6 +227,7 @@ void ServiceOperation::unlockThen(ObjectList objects)
         withUnlocked();
         return;
     }
+    qCDebug(lcSecretService, "Waiting for the keyring to be unlocked");
     // Should the caller cancel from inside, the unlock ends at once with the cancellation.
     tellWaitingForUnlock();
     // This is what shows the keyring's prompt.
@@ -490,6 +489,29 @@ private:
     GList *m_next = nullptr;
 };
 
+KeychainStatus statusOf(KeychainStatus status)
+{
+    return status;
+}
+
+KeychainStatus statusOf(const KeychainLookup &lookup)
+{
+    return lookup.status;
+}
+
+// Every answer goes to the log by its status, never with the data it carries.
+template <typename Answer>
+KeychainReply<Answer> logged(const char *call, const KeychainQuery &query, KeychainReply<Answer> reply)
+{
+    reply.done = [call, account = query.account, done = std::move(reply.done)](Answer answer) {
+        qCDebug(lcSecretService, "%s of the item \"%s\" answered status %d", call, qUtf8Printable(account),
+                int(statusOf(answer)));
+        if (done)
+            done(std::move(answer));
+    };
+    return reply;
+}
+
 template <typename Kind, typename... Arguments>
 std::unique_ptr<KeychainCall> startOperation(Arguments &&...arguments)
 {
@@ -512,13 +534,13 @@ SecretServiceStore::~SecretServiceStore()
 std::unique_ptr<KeychainCall> SecretServiceStore::copyMatching(const KeychainQuery &query,
                                                                KeychainReply<KeychainLookup> reply)
 {
-    return startOperation<LookupOperation>(m_inFlight, query, std::move(reply));
+    return startOperation<LookupOperation>(m_inFlight, query, logged("Lookup", query, std::move(reply)));
 }
 
 std::unique_ptr<KeychainCall> SecretServiceStore::update(const KeychainQuery &query, const QByteArray &data,
                                                          KeychainReply<KeychainStatus> reply)
 {
-    return startOperation<UpdateOperation>(m_inFlight, query, data, std::move(reply));
+    return startOperation<UpdateOperation>(m_inFlight, query, data, logged("Update", query, std::move(reply)));
 }
 
 std::unique_ptr<KeychainCall> SecretServiceStore::add(const KeychainQuery &query, const QByteArray &data,
@@ -531,13 +553,13 @@ std::unique_ptr<KeychainCall> SecretServiceStore::add(const KeychainQuery &query
     switch (accessibility) {
     case KeychainAccessibility::whenUnlockedThisDeviceOnly: break;
     }
-    return startOperation<AddOperation>(m_inFlight, query, data, std::move(reply));
+    return startOperation<AddOperation>(m_inFlight, query, data, logged("Add", query, std::move(reply)));
 }
 
 std::unique_ptr<KeychainCall> SecretServiceStore::remove(const KeychainQuery &query,
                                                          KeychainReply<KeychainStatus> reply)
 {
-    return startOperation<RemoveOperation>(m_inFlight, query, std::move(reply));
+    return startOperation<RemoveOperation>(m_inFlight, query, logged("Removal", query, std::move(reply)));
 }
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "Tarnwick/platform/linux/StatusNotifierWatcherWait.h"
 
+#include "Tarnwick/platform/linux/ShellLog.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -16,29 +18,33 @@ StatusNotifierWatcherWait::StatusNotifierWatcherWait(std::chrono::milliseconds l
 {
     const QString watcher = u"org.kde.StatusNotifierWatcher"_s;
     QDBusConnection bus = QDBusConnection::sessionBus();
+    qCDebug(lcShell, "Waiting up to %lld ms for a tray", qlonglong(limit.count()));
     m_limit.setSingleShot(true);
-    connect(&m_limit, &QTimer::timeout, this, &StatusNotifierWatcherWait::finish);
+    connect(&m_limit, &QTimer::timeout, this, [this] { finish("no tray came in time"); });
     m_limit.start(limit);
     if (!bus.isConnected()) {
-        QMetaObject::invokeMethod(this, &StatusNotifierWatcherWait::finish, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish("there is no session bus"); }, Qt::QueuedConnection);
         return;
     }
     auto *arrival = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(arrival, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierWatcherWait::finish);
+    connect(arrival, &QDBusServiceWatcher::serviceRegistered, this, [this] { finish("a tray came"); });
     // Asked after the watch is in place, so a watcher that arrives in between is not missed.
     auto *answer = new QDBusPendingCallWatcher(bus.interface()->asyncCall(u"NameHasOwner"_s, watcher), this);
     connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         if (QDBusPendingReply<bool>(*call).value())
-            finish();
+            finish("a tray is there");
     });
 }
 
-void StatusNotifierWatcherWait::finish()
+void StatusNotifierWatcherWait::finish(const char *why)
 {
     m_limit.stop();
-    if (const auto done = std::exchange(m_done, nullptr))
+    if (const auto done = std::exchange(m_done, nullptr)) {
+        qCDebug(lcShell, "The wait for a tray ends: %s", why);
         done();
+    }
 }
 
 } // namespace tarnwick

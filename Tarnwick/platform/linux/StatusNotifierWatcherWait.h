@@ -18,7 +18,8 @@ public:
     StatusNotifierWatcherWait(std::chrono::milliseconds limit, std::function<void()> done, QObject *parent = nullptr);
 
 private:
-    void finish();
+    // `why` goes to the log.
+    void finish(const char *why);
 
     std::function<void()> m_done;
     QTimer m_limit;

@@ -21,6 +21,10 @@ public:
     // Opens the desktop's startup-applications settings, or the autostart folder where the
     // desktop has none.
     void openSystemSettingsLoginItems() override;
+
+private:
+    // What the last status read found, so the log tells each change once.
+    mutable QString m_lastReading;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "Tarnwick/platform/linux/X11CaptureStream.h"
 
+#include "Tarnwick/platform/linux/X11Log.h"
+
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
 
@@ -76,6 +78,10 @@ std::optional<QString> X11CaptureStream::open(const QByteArray &xDisplayName, co
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
     m_pointerNear = pointerNearMonitor().value_or(true);
     m_damaged = true;
+    qCDebug(lcX11, "Capturing %s (%dx%d at %d,%d) of the X display %s: grabs %s shared memory, pointer moves %s",
+            qUtf8Printable(displayID), m_frame.width(), m_frame.height(), m_frame.x(), m_frame.y(),
+            qUtf8Printable(m_connection->displayName()), m_grabber->usesSharedMemory() ? "through" : "without",
+            m_inputOpcode != 0 ? "seen through XInput 2" : "seen with the next damage only");
     readEvents();
     return std::nullopt;
 }
@@ -192,6 +198,8 @@ void X11CaptureStream::checkMonitor()
             fail(u"The display “%1” changed its size."_s.arg(m_displayID));
             return;
         }
+        if (display.frame != m_frame)
+            qCDebug(lcX11, "%s moved to %d,%d", qUtf8Printable(m_displayID), display.frame.x(), display.frame.y());
         m_frame = display.frame;
         return;
     }

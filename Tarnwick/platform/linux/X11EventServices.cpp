@@ -2,6 +2,7 @@
 
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/X11Log.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarnwick {
 
@@ -86,7 +88,16 @@ X11Connection *X11EventServices::connection()
 {
     if (!m_connection || m_connection->hasFailed()) {
         Result<std::unique_ptr<X11Connection>, QString> opened = X11Connection::open(m_xDisplayName);
-        m_connection = opened ? std::move(opened).value() : nullptr;
+        if (!opened) {
+            m_connection.reset();
+            if (opened.failure() != std::exchange(m_unreachable, opened.failure()))
+                qCDebug(lcX11, "No input: %s", qUtf8Printable(m_unreachable));
+            return nullptr;
+        }
+        m_connection = std::move(opened).value();
+        m_unreachable.clear();
+        qCDebug(lcX11, "Input goes to the X display %s, which %s XTest", qUtf8Printable(m_connection->displayName()),
+                m_connection->extension(&xcb_test_id) != nullptr ? "has" : "lacks");
     }
     return m_connection.get();
 }

@@ -51,6 +51,8 @@ private:
     std::chrono::milliseconds m_doubleClickInterval;
     QByteArray m_xDisplayName;
     std::unique_ptr<X11Connection> m_connection;
+    // Why the display could not be reached at the last try, so the log says it once.
+    QString m_unreachable;
     // Pixels scrolled but not yet worth a wheel step, per wheel, signed.
     qint64 m_verticalRemainder = 0;
     qint64 m_horizontalRemainder = 0;

@@ -1,5 +1,7 @@
 #include "Tarnwick/platform/linux/X11WindowActivation.h"
 
+#include "Tarnwick/platform/linux/ShellLog.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -54,8 +56,10 @@ QByteArray quoted(QByteArray value)
 void X11WindowActivation::applyToken(QWindow &window, const QByteArray &token)
 {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr)
+    if (x11 == nullptr) {
+        qCDebug(lcShell, "Not on X11: the launch's activation token is dropped");
         return;
+    }
     xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
     const xcb_atom_t startupID = atom(connection, "_NET_STARTUP_ID");
@@ -66,6 +70,7 @@ void X11WindowActivation::applyToken(QWindow &window, const QByteArray &token)
                         token.constData());
     broadcastStartupMessage(connection, id, "remove: ID=" + quoted(token));
     xcb_flush(connection);
+    qCDebug(lcShell, "The window carries the activation token of the launch that asked for it");
 }
 
 } // namespace tarnwick

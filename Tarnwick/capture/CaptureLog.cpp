@@ -1,0 +1,7 @@
+#include "Tarnwick/capture/CaptureLog.h"
+
+namespace tarnwick {
+
+Q_LOGGING_CATEGORY(lcCapture, "tarnwick.capture", QtWarningMsg)
+
+} // namespace tarnwick

@@ -1,0 +1,7 @@
+#include "Tarnwick/host/HostLog.h"
+
+namespace tarnwick {
+
+Q_LOGGING_CATEGORY(lcHost, "tarnwick.host", QtWarningMsg)
+
+} // namespace tarnwick

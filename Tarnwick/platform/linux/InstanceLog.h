@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// The signals that end the run. Warnings only, unless
+// QT_LOGGING_RULES="tarnwick.platform.instance=true".
+Q_DECLARE_LOGGING_CATEGORY(lcInstance)
+
+} // namespace tarnwick

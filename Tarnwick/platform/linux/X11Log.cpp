@@ -1,0 +1,7 @@
+#include "Tarnwick/platform/linux/X11Log.h"
+
+namespace tarnwick {
+
+Q_LOGGING_CATEGORY(lcX11, "tarnwick.platform.x11", QtWarningMsg)
+
+} // namespace tarnwick

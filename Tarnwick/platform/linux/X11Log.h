@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// The X server as capture and input reach it: connections, monitors, extensions. Warnings only,
+// unless QT_LOGGING_RULES="tarnwick.platform.x11=true".
+Q_DECLARE_LOGGING_CATEGORY(lcX11)
+
+} // namespace tarnwick

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// Why a phone's packets or messages were refused. Warnings only, unless
+// QT_LOGGING_RULES="tarnwick.protocol=true".
+Q_DECLARE_LOGGING_CATEGORY(lcProtocol)
+
+} // namespace tarnwick

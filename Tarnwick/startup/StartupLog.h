@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// How a launch goes on: the window at login, sharing started by itself, and login item statuses no
+// service should report. Warnings only, unless QT_LOGGING_RULES="tarnwick.startup=true".
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
+
+} // namespace tarnwick

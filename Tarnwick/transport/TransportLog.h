@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// The listener's states and ports, connections taken or refused, and how each handshake ended.
+// Warnings only, unless QT_LOGGING_RULES="tarnwick.transport=true".
+Q_DECLARE_LOGGING_CATEGORY(lcTransport)
+
+} // namespace tarnwick

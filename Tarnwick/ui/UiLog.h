@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// What the tray and the window decide: shown, hidden, and why. Warnings only, unless
+// QT_LOGGING_RULES="tarnwick.ui=true".
+Q_DECLARE_LOGGING_CATEGORY(lcUi)
+
+} // namespace tarnwick
