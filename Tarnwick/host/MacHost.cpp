@@ -10,8 +10,6 @@
 #include <QThread>
 #include <QUuid>
 
-#include <tuple>
-
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -353,8 +351,11 @@ void MacHost::showMainWindow()
                 m_windowController = m_services.makeWindowController(*this, m_services.preferences);
             m_windowController->bringToFront();
             // Unkept, it only costs a window at a later login: not worth a sentence.
-            if (m_windowController->isWindowVisible())
-                std::ignore = m_services.preferences.setBool(hasShownSetupKey, true);
+            if (!m_windowController->isWindowVisible())
+                return;
+            if (const std::optional<PreferenceWriteError> failure =
+                    m_services.preferences.setBool(hasShownSetupKey, true))
+                qCDebug(lcHost, "The shown setup is not remembered: %s", qUtf8Printable(failure->description));
         },
         Qt::QueuedConnection);
 }

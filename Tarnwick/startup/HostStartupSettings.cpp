@@ -1,6 +1,6 @@
 #include "Tarnwick/startup/HostStartupSettings.h"
 
-#include <tuple>
+#include "Tarnwick/startup/StartupLog.h"
 
 namespace tarnwick {
 
@@ -59,7 +59,8 @@ void HostStartupSettings::configureLoginItemIfNeeded()
     }
     // No choice of the person's: unkept, it only has the next launch try again, as after a failed
     // registration.
-    std::ignore = m_defaults.setBool(loginItemConfiguredKey, true);
+    if (const std::optional<PreferenceWriteError> failure = m_defaults.setBool(loginItemConfiguredKey, true))
+        qCDebug(lcStartup, "The first launch's login item is not remembered: %s", qUtf8Printable(failure->description));
     refreshLoginItemState();
     if (registers)
         Q_EMIT registeredLoginItemAtLaunch();

@@ -11,8 +11,6 @@
 #include <QQmlComponent>
 #include <QScreen>
 
-#include <tuple>
-
 namespace tarnwick {
 
 using namespace Qt::StringLiterals;
@@ -81,7 +79,8 @@ void HostWindowController::keepRunningInBackground()
 {
     qCDebug(lcUi, "Keep running chosen: the window closes");
     // Unkept, the explanation only comes again in a later run: not worth a sentence.
-    std::ignore = m_preferences.setBool(hasExplainedBackgroundHostKey, true);
+    if (const std::optional<PreferenceWriteError> failure = m_preferences.setBool(hasExplainedBackgroundHostKey, true))
+        qCDebug(lcUi, "The explanation is not remembered: %s", qUtf8Printable(failure->description));
     m_window->hide();
 }
 
