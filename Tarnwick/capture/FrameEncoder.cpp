@@ -1,8 +1,6 @@
 #include "Tarnwick/capture/FrameEncoder.h"
 
 #include <libyuv/convert_from_argb.h>
-#include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 
 namespace tarnwick {
@@ -16,10 +14,16 @@ std::size_t area(int width, int height)
     return std::size_t(width) * std::size_t(height);
 }
 
+FrameSize chromaSize(FrameSize size)
+{
+    return {(size.width + 1) / 2, (size.height + 1) / 2};
+}
+
 } // namespace
 
 FrameEncoder::Planes::Planes(FrameSize size)
-    : size(size), y(area(size.width, size.height)), u(area((size.width + 1) / 2, (size.height + 1) / 2)), v(u.size())
+    : size(size), y(area(size.width, size.height)), u(area(chromaSize(size).width, chromaSize(size).height)),
+      v(u.size())
 {
 }
 
@@ -45,7 +49,11 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes)
     : m_sourceSize(sourceSize), m_outputSize(outputFrameSize(sourceSize.width, sourceSize.height)), m_route(route),
-      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
+      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()),
+      m_lumaScaler(m_sourceSize, m_outputSize, route == Route::convertThenScale ? 1 : 4),
+      m_chromaScaler(route == Route::convertThenScale ? chromaSize(m_sourceSize) : FrameSize{},
+                     route == Route::convertThenScale ? chromaSize(m_outputSize) : FrameSize{}, 1),
+      m_outputPlanes(m_outputSize)
 {
     const bool scales = m_outputSize != m_sourceSize;
     if (scales && m_route == Route::convertThenScale) {
@@ -85,9 +93,14 @@ bool FrameEncoder::toPlanes(const BgraImageView &image)
         return convert(image.pixels, bytesPerLine, m_outputPlanes);
     }
     if (m_route == Route::convertThenScale) {
-        return convert(image.pixels, bytesPerLine, m_fullPlanes) && scale(m_fullPlanes, m_outputPlanes);
+        if (!convert(image.pixels, bytesPerLine, m_fullPlanes)) {
+            return false;
+        }
+        scale(m_fullPlanes, m_outputPlanes);
+        return true;
     }
-    return scale(image, m_scaledBgra) && convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
+    m_lumaScaler.scale(image.pixels, bytesPerLine, m_scaledBgra.data(), m_outputSize.width * 4);
+    return convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
 }
 
 // Full-range BT.601, the colour a JFIF JPEG means.
@@ -98,18 +111,11 @@ bool FrameEncoder::convert(const std::uint8_t *pixels, int bytesPerLine, Planes 
                               planes.size.height) == 0;
 }
 
-bool FrameEncoder::scale(const Planes &from, Planes &to) const
+void FrameEncoder::scale(const Planes &from, Planes &to)
 {
-    return libyuv::I420Scale(from.y.data(), from.lumaStride(), from.u.data(), from.chromaStride(), from.v.data(),
-                             from.chromaStride(), from.size.width, from.size.height, to.y.data(), to.lumaStride(),
-                             to.u.data(), to.chromaStride(), to.v.data(), to.chromaStride(), to.size.width,
-                             to.size.height, libyuv::kFilterBox) == 0;
-}
-
-bool FrameEncoder::scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const
-{
-    return libyuv::ARGBScale(image.pixels, int(image.bytesPerLine), image.width, image.height, to.data(),
-                             m_outputSize.width * 4, m_outputSize.width, m_outputSize.height, libyuv::kFilterBox) == 0;
+    m_lumaScaler.scale(from.y.data(), from.lumaStride(), to.y.data(), to.lumaStride());
+    m_chromaScaler.scale(from.u.data(), from.chromaStride(), to.u.data(), to.chromaStride());
+    m_chromaScaler.scale(from.v.data(), from.chromaStride(), to.v.data(), to.chromaStride());
 }
 
 std::optional<QByteArray> FrameEncoder::compressPlanes()
