@@ -7,13 +7,13 @@ namespace tarnwick {
 
 namespace {
 
-// Weights in 1/16384: a reduced row keeps 8 fraction bits (255 × 256 fits 16 bits), and a
-// reduced sample times a vertical weight fits 32 bits, summed over a footprint too.
+// Weights in 1/16384: a row weighted down keeps 8 fraction bits (255 × 256 fits 16 bits), and
+// such a sample times a horizontal weight fits 32 bits, summed over a footprint too.
 constexpr int weightBits = 14;
 constexpr std::uint32_t weightOne = 1U << weightBits;
 constexpr int reducedFractionBits = 8;
-constexpr int horizontalShift = weightBits - reducedFractionBits;
-constexpr int verticalShift = weightBits + reducedFractionBits;
+constexpr int verticalShift = weightBits - reducedFractionBits;
+constexpr int finalShift = weightBits + reducedFractionBits;
 
 } // namespace
 
@@ -50,8 +50,8 @@ AreaScaler::Axis AreaScaler::makeAxis(int from, int to)
 
 AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels)
     : m_from(from), m_to(to), m_channels(channels), m_horizontal(makeAxis(from.width, to.width)),
-      m_vertical(makeAxis(from.height, to.height)), m_reduced(std::size_t(std::max(to.width * channels, 0))),
-      m_sums(m_reduced.size())
+      m_vertical(makeAxis(from.height, to.height)), m_sums(std::size_t(std::max(from.width * channels, 0))),
+      m_reduced(m_sums.size())
 {
 }
 
@@ -67,21 +67,33 @@ AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
     return {first.first, last.first + last.count};
 }
 
-void AreaScaler::reduceRow(const std::uint8_t *source, std::uint16_t *reduced) const
+// The channel count as a constant lets the compiler keep all of a pixel's sums in registers.
+template <int channels>
+void AreaScaler::reduceRowOf(const std::uint16_t *reduced, std::uint8_t *output) const
 {
-    const int channels = m_channels;
     const std::uint16_t *weights = m_horizontal.weights.data();
-    for (int o = 0; o < m_to.width; ++o) {
-        const Footprint &footprint = m_horizontal.footprints[std::size_t(o)];
-        const std::uint8_t *pixel = source + std::ptrdiff_t(footprint.first) * channels;
+    for (const Footprint &footprint : m_horizontal.footprints) {
+        const std::uint16_t *sample = reduced + std::ptrdiff_t(footprint.first) * channels;
         const std::uint16_t *weight = weights + footprint.weights;
-        for (int c = 0; c < channels; ++c) {
-            std::uint32_t sum = 0;
-            for (int k = 0; k < footprint.count; ++k) {
-                sum += std::uint32_t(weight[k]) * pixel[k * channels + c];
+        std::uint32_t sums[channels] = {};
+        for (int k = 0; k < footprint.count; ++k) {
+            for (int c = 0; c < channels; ++c) {
+                sums[c] += std::uint32_t(weight[k]) * sample[k * channels + c];
             }
-            reduced[o * channels + c] = std::uint16_t((sum + (1U << (horizontalShift - 1))) >> horizontalShift);
         }
+        for (int c = 0; c < channels; ++c) {
+            output[c] = std::uint8_t((sums[c] + (1U << (finalShift - 1))) >> finalShift);
+        }
+        output += channels;
+    }
+}
+
+void AreaScaler::reduceRow(const std::uint16_t *reduced, std::uint8_t *output) const
+{
+    if (m_channels == 4) {
+        reduceRowOf<4>(reduced, output);
+    } else {
+        reduceRowOf<1>(reduced, output);
     }
 }
 
@@ -90,36 +102,31 @@ void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::ui
 {
     firstRow = std::clamp(firstRow, 0, m_to.height);
     lastRow = std::clamp(lastRow, firstRow, m_to.height);
-    const std::size_t samples = m_reduced.size();
     if (m_from == m_to) {
         for (int row = firstRow; row < lastRow; ++row) {
             std::memcpy(output + std::ptrdiff_t(row) * outputStride, source + std::ptrdiff_t(row) * sourceStride,
-                        samples);
+                        std::size_t(m_to.width * m_channels));
         }
         return;
     }
-    // Neighbouring output rows share at most the source row on their border (when shrinking), so
-    // the last row reduced is kept and reduced again only when another is needed.
-    int reducedRow = -1;
+    // Down first, then across: the weighting of whole rows together runs over contiguous samples
+    // and vectorises, and leaves only one row per output row to reduce across, which does not.
+    const std::size_t samples = m_sums.size();
     for (int row = firstRow; row < lastRow; ++row) {
         const Footprint &footprint = m_vertical.footprints[std::size_t(row)];
         const std::uint16_t *weight = m_vertical.weights.data() + footprint.weights;
-        std::fill(m_sums.begin(), m_sums.end(), (1U << (verticalShift - 1)));
+        std::fill(m_sums.begin(), m_sums.end(), 0U);
         for (int k = 0; k < footprint.count; ++k) {
-            const int sourceRow = footprint.first + k;
-            if (sourceRow != reducedRow) {
-                reduceRow(source + std::ptrdiff_t(sourceRow) * sourceStride, m_reduced.data());
-                reducedRow = sourceRow;
-            }
+            const std::uint8_t *line = source + std::ptrdiff_t(footprint.first + k) * sourceStride;
             const std::uint32_t w = weight[k];
             for (std::size_t x = 0; x < samples; ++x) {
-                m_sums[x] += w * m_reduced[x];
+                m_sums[x] += w * line[x];
             }
         }
-        std::uint8_t *line = output + std::ptrdiff_t(row) * outputStride;
         for (std::size_t x = 0; x < samples; ++x) {
-            line[x] = std::uint8_t(m_sums[x] >> verticalShift);
+            m_reduced[x] = std::uint16_t((m_sums[x] + (1U << (verticalShift - 1))) >> verticalShift);
         }
+        reduceRow(m_reduced.data(), output + std::ptrdiff_t(row) * outputStride);
     }
 }
 

@@ -9,13 +9,14 @@ namespace tarnwick {
 
 // Shrinks 8-bit images of one size to another so that every output sample is the exact average
 // of the source area it covers, partly covered source pixels counted by the share of them it
-// covers. Separable: each source row is first reduced horizontally, then the rows are weighted
-// together. Weights are fixed point, worked out once for the pair of sizes; buffers are made
+// covers. Separable: the source rows an output row covers are first weighted together, then
+// that row is reduced across. Weights are fixed point, worked out once for the pair of sizes; buffers are made
 // once too, so scaling allocates nothing.
 //
 // Samples are interleaved channels of equal weight: 1 for a plane, 4 for BGRA pixels.
 class AreaScaler {
 public:
+    // channels is 1 or 4.
     AreaScaler(FrameSize from, FrameSize to, int channels);
 
     [[nodiscard]] FrameSize sourceSize() const { return m_from; }
@@ -51,15 +52,18 @@ private:
     };
 
     static Axis makeAxis(int from, int to);
-    void reduceRow(const std::uint8_t *source, std::uint16_t *reduced) const;
+    // One row weighted down, reduced across into an output row.
+    void reduceRow(const std::uint16_t *reduced, std::uint8_t *output) const;
+    template <int channels>
+    void reduceRowOf(const std::uint16_t *reduced, std::uint8_t *output) const;
 
     FrameSize m_from;
     FrameSize m_to;
     int m_channels;
     Axis m_horizontal;
     Axis m_vertical;
-    std::vector<std::uint16_t> m_reduced; // one source row reduced horizontally, 8.8 fixed point
-    std::vector<std::uint32_t> m_sums;    // one output row being weighted together
+    std::vector<std::uint32_t> m_sums;    // source rows being weighted together
+    std::vector<std::uint16_t> m_reduced; // and their weighted sum, 8.8 fixed point
 };
 
 } // namespace tarnwick

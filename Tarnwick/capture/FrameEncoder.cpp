@@ -27,19 +27,12 @@ FrameEncoder::Planes::Planes(FrameSize size)
 {
 }
 
-// Measured with bench_capture: converting the whole image first wins while the frame keeps at
-// least half the pixels (1920×1080 to 1440×810: 14 ms against 18); below that the smaller image
-// is cheaper to convert than the box filter over three planes is to run (2560×1440: 21 against
-// 22, 3024×1964: 26 against 39).
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
+// Measured with bench_capture: with the area average converting the whole image first wins at
+// every size, since a plane has a quarter of the samples of the image and its chroma planes a
+// quarter of its pixels (1920×1080 to 1440×810: 13 ms against 27, 5120×2880: 36 against 68).
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize)
 {
-    const std::size_t pixels = area(sourceSize.width, sourceSize.height);
-    if (pixels == 0) {
-        return Route::convertThenScale;
-    }
-    const FrameSize output = outputFrameSize(sourceSize.width, sourceSize.height);
-    const double kept = double(area(output.width, output.height)) / double(pixels);
-    return kept >= 0.5 ? Route::convertThenScale : Route::scaleThenConvert;
+    return Route::convertThenScale;
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)

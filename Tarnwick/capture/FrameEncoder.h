@@ -27,7 +27,7 @@ struct BgraImageView {
 class FrameEncoder {
 public:
     // The two ways to get from a screen image to the small 4:2:0 planes the compressor takes.
-    // Which is faster depends on the sizes; fasterRoute() knows from measurement.
+    // fasterRoute() says which is faster, from measurement; the other is kept for the benchmark.
     enum class Route {
         convertThenScale, // full-size planes, then each plane scaled
         scaleThenConvert, // the image scaled, then converted at output size
