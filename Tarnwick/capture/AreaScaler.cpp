@@ -105,7 +105,7 @@ void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::ui
     if (m_from == m_to) {
         for (int row = firstRow; row < lastRow; ++row) {
             std::memcpy(output + std::ptrdiff_t(row) * outputStride, source + std::ptrdiff_t(row) * sourceStride,
-                        std::size_t(m_to.width * m_channels));
+                        m_sums.size());
         }
         return;
     }

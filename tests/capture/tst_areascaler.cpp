@@ -26,11 +26,12 @@ struct Image {
     {
         bytes.assign(std::size_t(stride) * std::size_t(size.height), 0xAA);
     }
-    std::uint8_t &at(int x, int y, int c) { return bytes[std::size_t(y * stride + x * channels + c)]; }
-    [[nodiscard]] std::uint8_t at(int x, int y, int c) const
+    [[nodiscard]] std::size_t index(int x, int y, int c) const
     {
-        return bytes[std::size_t(y * stride + x * channels + c)];
+        return std::size_t(y) * std::size_t(stride) + std::size_t(x) * std::size_t(channels) + std::size_t(c);
     }
+    std::uint8_t &at(int x, int y, int c) { return bytes[index(x, y, c)]; }
+    [[nodiscard]] std::uint8_t at(int x, int y, int c) const { return bytes[index(x, y, c)]; }
 };
 
 Image noise(FrameSize size, int channels)
@@ -68,7 +69,8 @@ std::vector<double> reference(const Image &source, FrameSize to)
                     }
                 }
                 const double footprint = double(source.size.width) / to.width * source.size.height / to.height;
-                result[std::size_t((r * to.width + o) * source.channels + c)] = sum / footprint;
+                const int at = (r * to.width + o) * source.channels + c;
+                result[std::size_t(at)] = sum / footprint;
             }
         }
     }
@@ -88,7 +90,8 @@ double largestError(const Image &output, const std::vector<double> &expected)
     double largest = 0;
     for (int y = 0; y < output.size.height; ++y) {
         for (int x = 0; x < output.size.width * output.channels; ++x) {
-            const double want = expected[std::size_t(y * output.size.width * output.channels + x)];
+            const int at = y * output.size.width * output.channels + x;
+            const double want = expected[std::size_t(at)];
             largest = std::max(largest, std::abs(output.at(x / output.channels, y, x % output.channels) - want));
         }
     }
