@@ -48,7 +48,7 @@ private:
     };
     struct Axis {
         std::vector<Footprint> footprints;
-        std::vector<std::uint16_t> weights; // of each footprint, summing to weightOne
+        std::vector<std::uint16_t> weights; // of each footprint, in 1/16384, summing to 1
     };
 
     static Axis makeAxis(int from, int to);
