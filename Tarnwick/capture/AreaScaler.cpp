@@ -112,19 +112,22 @@ void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::ui
     // Down first, then across: the weighting of whole rows together runs over contiguous samples
     // and vectorises, and leaves only one row per output row to reduce across, which does not.
     const std::size_t samples = m_sums.size();
+    // Restricted: a byte pointer may alias the sums, which would cost a check before every loop.
+    std::uint32_t *__restrict sums = m_sums.data();
+    std::uint16_t *__restrict reduced = m_reduced.data();
     for (int row = firstRow; row < lastRow; ++row) {
         const Footprint &footprint = m_vertical.footprints[std::size_t(row)];
         const std::uint16_t *weight = m_vertical.weights.data() + footprint.weights;
-        std::fill(m_sums.begin(), m_sums.end(), 0U);
+        std::fill(sums, sums + samples, 0U);
         for (int k = 0; k < footprint.count; ++k) {
-            const std::uint8_t *line = source + std::ptrdiff_t(footprint.first + k) * sourceStride;
+            const std::uint8_t *__restrict line = source + std::ptrdiff_t(footprint.first + k) * sourceStride;
             const std::uint32_t w = weight[k];
             for (std::size_t x = 0; x < samples; ++x) {
-                m_sums[x] += w * line[x];
+                sums[x] += w * line[x];
             }
         }
         for (std::size_t x = 0; x < samples; ++x) {
-            m_reduced[x] = std::uint16_t((m_sums[x] + (1U << (verticalShift - 1))) >> verticalShift);
+            reduced[x] = std::uint16_t((sums[x] + (1U << (verticalShift - 1))) >> verticalShift);
         }
         reduceRow(m_reduced.data(), output + std::ptrdiff_t(row) * outputStride);
     }
