@@ -15,6 +15,42 @@ constexpr int reducedFractionBits = 8;
 constexpr int verticalShift = weightBits - reducedFractionBits;
 constexpr int finalShift = weightBits + reducedFractionBits;
 
+// Rows are run through in blocks of this many samples: GCC at -O2 vectorises only loops whose
+// length it knows.
+constexpr std::size_t block = 16;
+
+// sums[x] += weight × line[x] over n samples.
+void addWeighted(std::uint32_t *__restrict sums, const std::uint8_t *__restrict line, std::uint32_t weight,
+                 std::size_t n)
+{
+    std::size_t x = 0;
+    for (; x + block <= n; x += block) {
+        for (std::size_t i = 0; i < block; ++i) {
+            sums[x + i] += weight * line[x + i];
+        }
+    }
+    for (; x < n; ++x) {
+        sums[x] += weight * line[x];
+    }
+}
+
+// The sums back to 8.8 fixed point.
+void narrow(const std::uint32_t *__restrict sums, std::uint16_t *__restrict reduced, std::size_t n)
+{
+    const auto one = [](std::uint32_t sum) {
+        return std::uint16_t((sum + (1U << (verticalShift - 1))) >> verticalShift);
+    };
+    std::size_t x = 0;
+    for (; x + block <= n; x += block) {
+        for (std::size_t i = 0; i < block; ++i) {
+            reduced[x + i] = one(sums[x + i]);
+        }
+    }
+    for (; x < n; ++x) {
+        reduced[x] = one(sums[x]);
+    }
+}
+
 } // namespace
 
 // Output index o covers [o·from, (o+1)·from) and source index i covers [i·to, (i+1)·to), in
@@ -112,23 +148,14 @@ void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::ui
     // Down first, then across: the weighting of whole rows together runs over contiguous samples
     // and vectorises, and leaves only one row per output row to reduce across, which does not.
     const std::size_t samples = m_sums.size();
-    // Restricted: a byte pointer may alias the sums, which would cost a check before every loop.
-    std::uint32_t *__restrict sums = m_sums.data();
-    std::uint16_t *__restrict reduced = m_reduced.data();
     for (int row = firstRow; row < lastRow; ++row) {
         const Footprint &footprint = m_vertical.footprints[std::size_t(row)];
         const std::uint16_t *weight = m_vertical.weights.data() + footprint.weights;
-        std::fill(sums, sums + samples, 0U);
+        std::fill(m_sums.begin(), m_sums.end(), 0U);
         for (int k = 0; k < footprint.count; ++k) {
-            const std::uint8_t *__restrict line = source + std::ptrdiff_t(footprint.first + k) * sourceStride;
-            const std::uint32_t w = weight[k];
-            for (std::size_t x = 0; x < samples; ++x) {
-                sums[x] += w * line[x];
-            }
+            addWeighted(m_sums.data(), source + std::ptrdiff_t(footprint.first + k) * sourceStride, weight[k], samples);
         }
-        for (std::size_t x = 0; x < samples; ++x) {
-            reduced[x] = std::uint16_t((sums[x] + (1U << (verticalShift - 1))) >> verticalShift);
-        }
+        narrow(m_sums.data(), m_reduced.data(), samples);
         reduceRow(m_reduced.data(), output + std::ptrdiff_t(row) * outputStride);
     }
 }
