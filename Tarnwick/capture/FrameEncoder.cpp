@@ -29,7 +29,7 @@ FrameEncoder::Planes::Planes(FrameSize size)
 
 // Measured with bench_capture: with the area average converting the whole image first wins at
 // every size, since a plane has a quarter of the samples of the image and its chroma planes a
-// quarter of its pixels (1920×1080 to 1440×810: 13 ms against 27, 5120×2880: 36 against 68).
+// quarter of its pixels (1920×1080 to 1440×810: 10 ms against 19, 5120×2880: 30 against 47).
 FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize)
 {
     return Route::convertThenScale;
