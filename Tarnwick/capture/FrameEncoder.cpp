@@ -1,6 +1,8 @@
 #include "Tarnwick/capture/FrameEncoder.h"
 
 #include <libyuv/convert_from_argb.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 
 namespace tarnwick {
@@ -14,25 +16,26 @@ std::size_t area(int width, int height)
     return std::size_t(width) * std::size_t(height);
 }
 
-FrameSize chromaSize(FrameSize size)
-{
-    return {(size.width + 1) / 2, (size.height + 1) / 2};
-}
-
 } // namespace
 
 FrameEncoder::Planes::Planes(FrameSize size)
-    : size(size), y(area(size.width, size.height)), u(area(chromaSize(size).width, chromaSize(size).height)),
-      v(u.size())
+    : size(size), y(area(size.width, size.height)), u(area((size.width + 1) / 2, (size.height + 1) / 2)), v(u.size())
 {
 }
 
-// Measured with bench_capture: with the area average converting the whole image first wins at
-// every size, since a plane has a quarter of the samples of the image and its chroma planes a
-// quarter of its pixels (1920×1080 to 1440×810: 10 ms against 19, 5120×2880: 30 against 47).
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize)
+// Measured with bench_capture: converting the whole image first wins while the frame keeps at
+// least half the pixels (1920×1080 to 1440×810: 14 ms against 18); below that the smaller image
+// is cheaper to convert than the box filter over three planes is to run (2560×1440: 21 against
+// 22, 3024×1964: 26 against 39).
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 {
-    return Route::convertThenScale;
+    const std::size_t pixels = area(sourceSize.width, sourceSize.height);
+    if (pixels == 0) {
+        return Route::convertThenScale;
+    }
+    const FrameSize output = outputFrameSize(sourceSize.width, sourceSize.height);
+    const double kept = double(area(output.width, output.height)) / double(pixels);
+    return kept >= 0.5 ? Route::convertThenScale : Route::scaleThenConvert;
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
@@ -42,11 +45,7 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes)
     : m_sourceSize(sourceSize), m_outputSize(outputFrameSize(sourceSize.width, sourceSize.height)), m_route(route),
-      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()),
-      m_lumaScaler(m_sourceSize, m_outputSize, route == Route::convertThenScale ? 1 : 4),
-      m_chromaScaler(route == Route::convertThenScale ? chromaSize(m_sourceSize) : FrameSize{},
-                     route == Route::convertThenScale ? chromaSize(m_outputSize) : FrameSize{}, 1),
-      m_outputPlanes(m_outputSize)
+      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
 {
     const bool scales = m_outputSize != m_sourceSize;
     if (scales && m_route == Route::convertThenScale) {
@@ -86,14 +85,9 @@ bool FrameEncoder::toPlanes(const BgraImageView &image)
         return convert(image.pixels, bytesPerLine, m_outputPlanes);
     }
     if (m_route == Route::convertThenScale) {
-        if (!convert(image.pixels, bytesPerLine, m_fullPlanes)) {
-            return false;
-        }
-        scale(m_fullPlanes, m_outputPlanes);
-        return true;
+        return convert(image.pixels, bytesPerLine, m_fullPlanes) && scale(m_fullPlanes, m_outputPlanes);
     }
-    m_lumaScaler.scale(image.pixels, bytesPerLine, m_scaledBgra.data(), m_outputSize.width * 4);
-    return convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
+    return scale(image, m_scaledBgra) && convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
 }
 
 // Full-range BT.601, the colour a JFIF JPEG means.
@@ -104,11 +98,18 @@ bool FrameEncoder::convert(const std::uint8_t *pixels, int bytesPerLine, Planes 
                               planes.size.height) == 0;
 }
 
-void FrameEncoder::scale(const Planes &from, Planes &to)
+bool FrameEncoder::scale(const Planes &from, Planes &to) const
 {
-    m_lumaScaler.scale(from.y.data(), from.lumaStride(), to.y.data(), to.lumaStride());
-    m_chromaScaler.scale(from.u.data(), from.chromaStride(), to.u.data(), to.chromaStride());
-    m_chromaScaler.scale(from.v.data(), from.chromaStride(), to.v.data(), to.chromaStride());
+    return libyuv::I420Scale(from.y.data(), from.lumaStride(), from.u.data(), from.chromaStride(), from.v.data(),
+                             from.chromaStride(), from.size.width, from.size.height, to.y.data(), to.lumaStride(),
+                             to.u.data(), to.chromaStride(), to.v.data(), to.chromaStride(), to.size.width,
+                             to.size.height, libyuv::kFilterBox) == 0;
+}
+
+bool FrameEncoder::scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const
+{
+    return libyuv::ARGBScale(image.pixels, int(image.bytesPerLine), image.width, image.height, to.data(),
+                             m_outputSize.width * 4, m_outputSize.width, m_outputSize.height, libyuv::kFilterBox) == 0;
 }
 
 std::optional<QByteArray> FrameEncoder::compressPlanes()
