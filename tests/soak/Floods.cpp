@@ -32,6 +32,10 @@ constexpr std::chrono::milliseconds connectionFloodLimit{25'000};
 constexpr int reconnectingSockets = 10;
 constexpr std::chrono::milliseconds silentFor{1'000};
 constexpr std::chrono::milliseconds phoneAfter{1'000};
+// Connections the sockets had under way when they stopped still reach the host, and may push out
+// the next visit's phone before it has sent a byte, as the host rightly does in a crowd: the visit
+// ends once they have had time to arrive.
+constexpr std::chrono::milliseconds stragglersArrive{1'000};
 
 client::PhoneClient *makeClient(const HostUnderTest &host, const QString &name, QObject *parent)
 {
@@ -325,11 +329,12 @@ void ReconnectingSilentSockets::startPhone()
     m_phone->onFinished = [this](const Outcome &outcome) {
         for (Reconnector *reconnector : m_reconnectors)
             reconnector->stop();
-        finish(
-            {.expected = outcome.expected,
-             .detail =
-                 u"the phone among %1 reconnecting silent sockets: %2"_s.arg(reconnectingSockets).arg(outcome.detail),
-             .figure = outcome.figure});
+        QTimer::singleShot(stragglersArrive, this, [this, outcome] {
+            finish({.expected = outcome.expected,
+                    .detail = u"the phone among %1 reconnecting silent sockets: %2"_s.arg(reconnectingSockets)
+                                  .arg(outcome.detail),
+                    .figure = outcome.figure});
+        });
     };
     m_phone->start();
 }
