@@ -29,12 +29,16 @@ FrameEncoder::Planes::Planes(FrameSize size)
 // 22, 3024×1964: 26 against 39).
 FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 {
+    return fasterRoute(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height));
+}
+
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize, FrameSize outputSize)
+{
     const std::size_t pixels = area(sourceSize.width, sourceSize.height);
     if (pixels == 0) {
         return Route::convertThenScale;
     }
-    const FrameSize output = outputFrameSize(sourceSize.width, sourceSize.height);
-    const double kept = double(area(output.width, output.height)) / double(pixels);
+    const double kept = double(area(outputSize.width, outputSize.height)) / double(pixels);
     return kept >= 0.5 ? Route::convertThenScale : Route::scaleThenConvert;
 }
 
@@ -44,7 +48,17 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes)
-    : m_sourceSize(sourceSize), m_outputSize(outputFrameSize(sourceSize.width, sourceSize.height)), m_route(route),
+    : FrameEncoder(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height), route, maximumFrameBytes)
+{
+}
+
+FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype maximumFrameBytes)
+    : FrameEncoder(sourceSize, outputSize, fasterRoute(sourceSize, outputSize), maximumFrameBytes)
+{
+}
+
+FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route),
       m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
 {
     const bool scales = m_outputSize != m_sourceSize;

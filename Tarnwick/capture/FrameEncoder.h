@@ -34,12 +34,16 @@ public:
 
     explicit FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes = maximumPayloadLength);
     FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes = maximumPayloadLength);
+    // For images whose pixels are not the display's points (a Wayland output scaled by 2, say):
+    // the frame has the size outputFrameSize() gives for the display, whatever the image's.
+    FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype maximumFrameBytes = maximumPayloadLength);
     ~FrameEncoder();
 
     FrameEncoder(const FrameEncoder &) = delete;
     FrameEncoder &operator=(const FrameEncoder &) = delete;
 
     [[nodiscard]] static Route fasterRoute(FrameSize sourceSize);
+    [[nodiscard]] static Route fasterRoute(FrameSize sourceSize, FrameSize outputSize);
 
     [[nodiscard]] FrameSize outputSize() const { return m_outputSize; }
 
@@ -54,6 +58,8 @@ public:
     [[nodiscard]] std::optional<QByteArray> compressPlanes();
 
 private:
+    FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes);
+
     struct Planes {
         FrameSize size;
         std::vector<std::uint8_t> y, u, v;

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void reusedBuffersCarryEachFramesOwnContent();
     void dropsFramesOverTheLimit();
     void dropsImageOfAnotherSize();
+    void framesTheDisplayNotTheImage();
 };
 
 void TestFrameEncoder::encodesDecodableBaselineJpeg_data()
@@ -178,6 +179,19 @@ void TestFrameEncoder::dropsImageOfAnotherSize()
     QVERIFY(!encoder.encode(Screen(1920, 1081).view()).has_value());
     QVERIFY(!encoder.encode(BgraImageView{}).has_value());
     QVERIFY(encoder.encode(Screen(1920, 1080).view()).has_value());
+}
+
+// A display of 1280×800 points drawn at 2560×1600 pixels is sent as the display would be, not as
+// its pixels would be (1440×900).
+void TestFrameEncoder::framesTheDisplayNotTheImage()
+{
+    FrameEncoder encoder({2560, 1600}, outputFrameSize(1280, 800));
+    QCOMPARE(encoder.outputSize(), FrameSize(1280, 800));
+    const std::optional<QByteArray> jpeg = encoder.encode(Screen(2560, 1600).view());
+    QVERIFY(jpeg.has_value());
+    const QImage decoded = QImage::fromData(*jpeg, "JPEG");
+    QCOMPARE(decoded.size(), QSize(1280, 800));
+    QVERIFY(!encoder.encode(Screen(1280, 800).view()).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestFrameEncoder)
