@@ -1,7 +1,7 @@
 #include "Tarnwick/platform/linux/X11EventServices.h"
 
 #include "Tarnwick/platform/linux/X11Connection.h"
-#include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/EvdevKeyMap.h"
 #include "Tarnwick/platform/linux/X11Log.h"
 
 #include <xcb/xcb.h>
@@ -55,15 +55,6 @@ void flush(X11Connection &connection)
     xcb_flush(connection.get());
     while (XcbReply<xcb_generic_event_t>(xcb_poll_for_event(connection.get()))) {
     }
-}
-
-// Wheel steps for the pixels, keeping what is left below a whole step for the next scroll.
-qint64 takeWheelSteps(qint64 &remainder, qint32 pixels)
-{
-    remainder += pixels;
-    const qint64 steps = remainder / X11EventServices::pixelsPerWheelStep; // towards zero
-    remainder -= steps * X11EventServices::pixelsPerWheelStep;
-    return steps;
 }
 
 void postWheelSteps(X11Connection &connection, qint64 steps, xcb_button_t positiveButton, xcb_button_t negativeButton)
@@ -215,9 +206,9 @@ void X11EventServices::postMouse(X11Connection &connection, const MouseEvent &ev
 
 void X11EventServices::postScroll(X11Connection &connection, const ScrollWheelEvent &event)
 {
-    postWheelSteps(connection, takeWheelSteps(m_verticalRemainder, event.wheel1), scrollUpButton, scrollDownButton);
-    postWheelSteps(connection, takeWheelSteps(m_horizontalRemainder, event.wheel2), scrollLeftButton,
-                   scrollRightButton);
+    const WheelSteps::Steps steps = m_wheelSteps.take(event);
+    postWheelSteps(connection, steps.vertical, scrollUpButton, scrollDownButton);
+    postWheelSteps(connection, steps.horizontal, scrollLeftButton, scrollRightButton);
 }
 
 void X11EventServices::postKey(X11Connection &connection, const KeyboardEvent &event)
@@ -226,7 +217,7 @@ void X11EventServices::postKey(X11Connection &connection, const KeyboardEvent &e
     if (!evdev) {
         return;
     }
-    const auto keyCode = std::uint8_t(*evdev + x11KeyCodeOffset);
+    const auto keyCode = std::uint8_t(*evdev + keyCodeOffset);
     if (!event.flagsChanged) {
         // The modifiers are the keys held on the server, which the flags-changed events around
         // this key press and release.

@@ -1,4 +1,5 @@
-#include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/EvdevKeyMap.h"
+#include "Tarnwick/platform/linux/X11EventServices.h"
 
 #include <QSet>
 #include <QTest>
@@ -7,7 +8,7 @@
 
 using namespace tarnwick;
 
-class TestX11KeyMap : public QObject {
+class TestEvdevKeyMap : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -18,7 +19,7 @@ private Q_SLOTS:
     void modifierFlags();
 };
 
-void TestX11KeyMap::keyPositions_data()
+void TestEvdevKeyMap::keyPositions_data()
 {
     QTest::addColumn<quint16>("virtualKey");
     QTest::addColumn<std::optional<int>>("evdev");
@@ -124,7 +125,7 @@ void TestX11KeyMap::keyPositions_data()
     row("65535 is past the table", 65535, std::nullopt);
 }
 
-void TestX11KeyMap::keyPositions()
+void TestEvdevKeyMap::keyPositions()
 {
     QFETCH(quint16, virtualKey);
     QFETCH(std::optional<int>, evdev);
@@ -133,7 +134,7 @@ void TestX11KeyMap::keyPositions()
 }
 
 // A slip in the table would show as two codes on one key, or a key X cannot name.
-void TestX11KeyMap::everyKeyIsADistinctXKey()
+void TestEvdevKeyMap::everyKeyIsADistinctXKey()
 {
     QSet<int> keys;
     for (quint16 virtualKey = 0; virtualKey <= 126; ++virtualKey) {
@@ -141,13 +142,13 @@ void TestX11KeyMap::everyKeyIsADistinctXKey()
         if (!evdev) {
             continue;
         }
-        QVERIFY2(*evdev > KEY_RESERVED && *evdev + x11KeyCodeOffset <= 255, qPrintable(QString::number(virtualKey)));
+        QVERIFY2(*evdev > KEY_RESERVED && *evdev + X11EventServices::keyCodeOffset <= 255, qPrintable(QString::number(virtualKey)));
         QVERIFY2(!keys.contains(*evdev), qPrintable(QString::number(virtualKey)));
         keys.insert(*evdev);
     }
 }
 
-void TestX11KeyMap::modifierFlags_data()
+void TestEvdevKeyMap::modifierFlags_data()
 {
     QTest::addColumn<quint16>("virtualKey");
     QTest::addColumn<quint64>("flag");
@@ -166,7 +167,7 @@ void TestX11KeyMap::modifierFlags_data()
     QTest::newRow("53 is no modifier") << quint16(53) << quint64(0);
 }
 
-void TestX11KeyMap::modifierFlags()
+void TestEvdevKeyMap::modifierFlags()
 {
     QFETCH(quint16, virtualKey);
     QFETCH(quint64, flag);
@@ -174,5 +175,5 @@ void TestX11KeyMap::modifierFlags()
     QCOMPARE(modifierFlag(virtualKey), flag);
 }
 
-QTEST_GUILESS_MAIN(TestX11KeyMap)
+QTEST_GUILESS_MAIN(TestEvdevKeyMap)
 #include "tst_x11keymap.moc"

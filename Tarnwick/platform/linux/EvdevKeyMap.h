@@ -6,13 +6,9 @@
 
 namespace tarnwick {
 
-// X key codes are the kernel's evdev key codes shifted by 8, on every server with the usual
-// evdev keymap.
-constexpr int x11KeyCodeOffset = 8;
-
 // The evdev key at the position a virtual key code names (positions of the US ANSI layout, and
 // the extra ISO and JIS keys), so the person's own keyboard layout decides the character; none for
-// a code with no key position, and for fn, which the keyboard itself handles and X never sees.
+// a code with no key position, and for fn, which the keyboard itself handles and no desktop sees.
 [[nodiscard]] std::optional<int> evdevKeyCode(quint16 virtualKey);
 
 // The modifier flag a modifier key's virtual code stands for; 0 for other keys.

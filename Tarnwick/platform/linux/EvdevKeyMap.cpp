@@ -1,4 +1,4 @@
-#include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/EvdevKeyMap.h"
 
 #include <linux/input-event-codes.h>
 
