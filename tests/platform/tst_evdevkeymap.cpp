@@ -142,7 +142,8 @@ void TestEvdevKeyMap::everyKeyIsADistinctXKey()
         if (!evdev) {
             continue;
         }
-        QVERIFY2(*evdev > KEY_RESERVED && *evdev + X11EventServices::keyCodeOffset <= 255, qPrintable(QString::number(virtualKey)));
+        QVERIFY2(*evdev > KEY_RESERVED && *evdev + X11EventServices::keyCodeOffset <= 255,
+                 qPrintable(QString::number(virtualKey)));
         QVERIFY2(!keys.contains(*evdev), qPrintable(QString::number(virtualKey)));
         keys.insert(*evdev);
     }

@@ -1,7 +1,7 @@
 #include "Tarnwick/platform/linux/X11EventServices.h"
 
-#include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/EvdevKeyMap.h"
+#include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11Log.h"
 
 #include <xcb/xcb.h>

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tarnwick {
+
+// Wayland connections as the backends reach the compositor: globals, outputs, failures. Warnings only,
+// unless QT_LOGGING_RULES="tarnwick.platform.wayland=true".
+Q_DECLARE_LOGGING_CATEGORY(lcWayland)
+
+} // namespace tarnwick

@@ -1,0 +1,253 @@
+#include "Tarnwick/platform/linux/wayland/wlroots/WlrScreencopyStream.h"
+
+#include "Tarnwick/platform/linux/wayland/wlroots/WlrCaptureLog.h"
+
+#include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+// Version 2 copies with damage, version 3 lists every buffer type before asking for one.
+constexpr std::uint32_t screencopyVersion = 3;
+constexpr std::uint32_t copyWithDamageVersion = 2;
+constexpr std::uint32_t bufferDoneVersion = 3;
+
+// Blue, green, red and a fourth byte in memory order: what the encoder reads.
+bool readable(std::uint32_t format)
+{
+    return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888;
+}
+
+} // namespace
+
+WlrScreencopyStream::WlrScreencopyStream(std::function<void(QByteArray)> deliverFrame,
+                                         std::function<void(QString)> deliverError)
+    : m_deliverFrame(std::move(deliverFrame)), m_deliverError(std::move(deliverError))
+{
+    m_copyTimer.setSingleShot(true);
+    m_copyTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_copyTimer, &QTimer::timeout, this, [this] { requestCopy(); });
+}
+
+WlrScreencopyStream::~WlrScreencopyStream()
+{
+    endCopy();
+    m_buffer.reset();
+    if (m_manager != nullptr) {
+        zwlr_screencopy_manager_v1_destroy(m_manager);
+    }
+    if (m_shm != nullptr) {
+        wl_shm_destroy(m_shm);
+    }
+    if (m_connection) {
+        m_connection->flush();
+    }
+}
+
+std::optional<QString> WlrScreencopyStream::open(const QByteArray &waylandDisplayName, const QString &displayID)
+{
+    Result<std::unique_ptr<WaylandConnection>, QString> connection = WaylandConnection::open(waylandDisplayName);
+    if (!connection) {
+        return connection.failure();
+    }
+    m_connection = std::move(connection).value();
+    m_displayID = displayID;
+    const std::optional<WaylandOutput> output = m_connection->output(displayID);
+    if (!output) {
+        return u"The display “%1” isn’t connected."_s.arg(displayID);
+    }
+    m_manager = static_cast<zwlr_screencopy_manager_v1 *>(
+        m_connection->bind(&zwlr_screencopy_manager_v1_interface, screencopyVersion));
+    if (m_manager == nullptr) {
+        return u"The compositor on “%1” doesn’t let applications copy the screen."_s.arg(m_connection->displayName());
+    }
+    if (zwlr_screencopy_manager_v1_get_version(m_manager) < copyWithDamageVersion) {
+        return u"The compositor on “%1” copies the screen without saying what changed, which capture needs."_s.arg(
+            m_connection->displayName());
+    }
+    m_shm = static_cast<wl_shm *>(m_connection->bind(&wl_shm_interface, 1));
+    if (m_shm == nullptr) {
+        return u"The compositor on “%1” doesn’t share memory with applications."_s.arg(m_connection->displayName());
+    }
+    m_logicalSize = output->geometry.logicalFrame().size();
+    qCDebug(lcWlrCapture, "Capturing %s (%dx%d points, scale %d) of %s, screencopy version %u",
+            qUtf8Printable(displayID), m_logicalSize.width(), m_logicalSize.height(), output->geometry.scale,
+            qUtf8Printable(m_connection->displayName()), zwlr_screencopy_manager_v1_get_version(m_manager));
+    m_connection->watch([this] { checkOutput(); });
+    requestCopy();
+    return std::nullopt;
+}
+
+// Follows the output after every batch of events: one that is gone or has another size ends the
+// capture, since the phone was told the size when it connected.
+void WlrScreencopyStream::checkOutput()
+{
+    if (m_failed) {
+        return;
+    }
+    if (m_connection->hasFailed()) {
+        fail(m_connection->lostConnection());
+        return;
+    }
+    const std::optional<WaylandOutput> output = m_connection->output(m_displayID);
+    if (!output) {
+        fail(u"The display “%1” was disconnected."_s.arg(m_displayID));
+    } else if (output->geometry.logicalFrame().size() != m_logicalSize) {
+        fail(u"The display “%1” changed its size."_s.arg(m_displayID));
+    }
+}
+
+// Copies are asked for from the event loop, after the events that ended the last one were all
+// looked at, and no sooner than the pacer allows.
+void WlrScreencopyStream::scheduleCopy()
+{
+    if (m_failed || m_copy != nullptr || m_copyTimer.isActive()) {
+        return;
+    }
+    const FramePacer::Clock::duration delay = m_pacer.delayBeforeNextFrame(FramePacer::Clock::now());
+    m_copyTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+}
+
+void WlrScreencopyStream::requestCopy()
+{
+    if (m_failed || m_copy != nullptr) {
+        return;
+    }
+    const std::optional<WaylandOutput> output = m_connection->output(m_displayID);
+    if (!output) {
+        return; // checkOutput() has ended the capture
+    }
+    static const zwlr_screencopy_frame_v1_listener listener{
+        .buffer = onBuffer,
+        .flags = onFlags,
+        .ready = onReady,
+        .failed = onFailed,
+        .damage = [](void *, zwlr_screencopy_frame_v1 *, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        .linux_dmabuf = [](void *, zwlr_screencopy_frame_v1 *, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        .buffer_done = onBufferDone,
+    };
+    m_offered.reset();
+    m_yInverted = false;
+    m_copy = zwlr_screencopy_manager_v1_capture_output(m_manager, 1 /* the pointer drawn in */, output->output);
+    zwlr_screencopy_frame_v1_add_listener(m_copy, &listener, this);
+    m_connection->flush();
+}
+
+void WlrScreencopyStream::onBuffer(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t format,
+                                   std::uint32_t width, std::uint32_t height, std::uint32_t stride)
+{
+    auto *stream = static_cast<WlrScreencopyStream *>(data);
+    if (readable(format) && !stream->m_offered) {
+        stream->m_offered = WaylandShmBuffer::Layout{format, int(width), int(height), int(stride)};
+    }
+    // Before version 3 this one event is all the compositor says about the buffer.
+    if (zwlr_screencopy_frame_v1_get_version(frame) < bufferDoneVersion) {
+        onBufferDone(data, frame);
+    }
+}
+
+void WlrScreencopyStream::onBufferDone(void *data, zwlr_screencopy_frame_v1 *)
+{
+    auto *stream = static_cast<WlrScreencopyStream *>(data);
+    if (!stream->m_offered) {
+        stream->fail(u"The compositor offers the screen only in pixel formats Tarnwick can’t read."_s);
+        return;
+    }
+    stream->copyInto(*stream->m_offered);
+}
+
+void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
+{
+    if (!m_buffer || m_buffer->layout() != layout) {
+        m_buffer.reset();
+        Result<std::unique_ptr<WaylandShmBuffer>, QString> buffer = WaylandShmBuffer::create(m_shm, layout);
+        if (!buffer) {
+            fail(buffer.failure());
+            return;
+        }
+        m_buffer = std::move(buffer).value();
+    }
+    const FrameSize pixels{layout.width, layout.height};
+    if (!m_encoder || m_encoderSource != pixels) {
+        // Pixels of a scaled output are more than its points; the frame has the points' size.
+        m_encoder =
+            std::make_unique<FrameEncoder>(pixels, outputFrameSize(m_logicalSize.width(), m_logicalSize.height()));
+        m_encoderSource = pixels;
+        qCDebug(lcWlrCapture, "Copies of %s are %dx%d pixels, stride %d, shm format %#x, sent as %dx%d frames",
+                qUtf8Printable(m_displayID), layout.width, layout.height, layout.stride, layout.format,
+                m_encoder->outputSize().width, m_encoder->outputSize().height);
+    }
+    zwlr_screencopy_frame_v1_copy_with_damage(m_copy, m_buffer->buffer());
+    m_connection->flush();
+}
+
+void WlrScreencopyStream::onFlags(void *data, zwlr_screencopy_frame_v1 *, std::uint32_t flags)
+{
+    static_cast<WlrScreencopyStream *>(data)->m_yInverted = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+}
+
+void WlrScreencopyStream::onReady(void *data, zwlr_screencopy_frame_v1 *, std::uint32_t, std::uint32_t, std::uint32_t)
+{
+    auto *stream = static_cast<WlrScreencopyStream *>(data);
+    stream->endCopy();
+    stream->m_failedCopies = 0;
+    stream->m_pacer.frameTaken(FramePacer::Clock::now());
+    stream->deliver();
+    stream->scheduleCopy();
+}
+
+void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
+{
+    auto *stream = static_cast<WlrScreencopyStream *>(data);
+    stream->endCopy();
+    if (++stream->m_failedCopies >= failedCopiesInARow) {
+        stream->fail(u"The compositor stopped copying the display “%1”."_s.arg(stream->m_displayID));
+        return;
+    }
+    qCDebug(lcWlrCapture, "A copy of %s failed; asking again", qUtf8Printable(stream->m_displayID));
+    stream->scheduleCopy();
+}
+
+void WlrScreencopyStream::deliver()
+{
+    const WaylandShmBuffer::Layout &layout = m_buffer->layout();
+    BgraImageView image{
+        .pixels = m_buffer->pixels(), .bytesPerLine = layout.stride, .width = layout.width, .height = layout.height};
+    if (m_yInverted) {
+        m_upright.resize(std::size_t(layout.stride) * std::size_t(layout.height));
+        for (int row = 0; row < layout.height; ++row) {
+            std::memcpy(m_upright.data() + std::size_t(row) * std::size_t(layout.stride),
+                        image.pixels + std::size_t(layout.height - 1 - row) * std::size_t(layout.stride),
+                        std::size_t(layout.stride));
+        }
+        image.pixels = m_upright.data();
+    }
+    if (std::optional<QByteArray> jpeg = m_encoder->encode(image)) {
+        m_deliverFrame(*std::move(jpeg));
+    }
+}
+
+void WlrScreencopyStream::endCopy()
+{
+    if (m_copy != nullptr) {
+        zwlr_screencopy_frame_v1_destroy(std::exchange(m_copy, nullptr));
+    }
+}
+
+void WlrScreencopyStream::fail(const QString &description)
+{
+    m_failed = true;
+    m_copyTimer.stop();
+    endCopy();
+    m_deliverError(description);
+}
+
+} // namespace tarnwick

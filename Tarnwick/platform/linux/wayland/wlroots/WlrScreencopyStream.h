@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Tarnwick/capture/FrameEncoder.h"
+#include "Tarnwick/capture/FramePacer.h"
+#include "Tarnwick/platform/linux/wayland/WaylandConnection.h"
+#include "Tarnwick/platform/linux/wayland/WaylandShmBuffer.h"
+
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct wl_shm;
+struct zwlr_screencopy_frame_v1;
+struct zwlr_screencopy_manager_v1;
+
+namespace tarnwick {
+
+// One running capture of one output of a wlroots compositor, living on the capture thread, on a
+// connection of its own. Each copy is asked for with damage, so the compositor answers only once
+// the output has changed since the last one: a still screen costs nothing, and a change made while
+// the pacer holds the next copy back is in that copy when it is asked for. The compositor draws
+// the pointer in.
+class WlrScreencopyStream : public QObject {
+public:
+    WlrScreencopyStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
+    ~WlrScreencopyStream() override;
+    WlrScreencopyStream(const WlrScreencopyStream &) = delete;
+    WlrScreencopyStream &operator=(const WlrScreencopyStream &) = delete;
+
+    // On the capture thread: connects to the compositor and asks for the first copy. The
+    // failure reads as a sentence for the person; after one the stream does nothing.
+    [[nodiscard]] std::optional<QString> open(const QByteArray &waylandDisplayName, const QString &displayID);
+
+    // A copy may fail now and then, as when the output is reconfigured; this many in a row, with
+    // no frame between them, end the capture.
+    static constexpr int failedCopiesInARow = 3;
+
+private:
+    static void onBuffer(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t format, std::uint32_t width,
+                         std::uint32_t height, std::uint32_t stride);
+    static void onFlags(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t flags);
+    static void onReady(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t, std::uint32_t, std::uint32_t);
+    static void onFailed(void *data, zwlr_screencopy_frame_v1 *frame);
+    static void onBufferDone(void *data, zwlr_screencopy_frame_v1 *frame);
+
+    void scheduleCopy();
+    void requestCopy();
+    void copyInto(const WaylandShmBuffer::Layout &layout);
+    void deliver();
+    void checkOutput();
+    void endCopy();
+    void fail(const QString &description);
+
+    std::function<void(QByteArray)> m_deliverFrame;
+    std::function<void(QString)> m_deliverError;
+    std::unique_ptr<WaylandConnection> m_connection;
+    zwlr_screencopy_manager_v1 *m_manager = nullptr;
+    wl_shm *m_shm = nullptr;
+    QString m_displayID;
+    QSize m_logicalSize;
+    zwlr_screencopy_frame_v1 *m_copy = nullptr;
+    // The SHM layouts the compositor offered for the copy under way; one that we read is used.
+    std::optional<WaylandShmBuffer::Layout> m_offered;
+    bool m_yInverted = false;
+    std::unique_ptr<WaylandShmBuffer> m_buffer;
+    std::unique_ptr<FrameEncoder> m_encoder;
+    FrameSize m_encoderSource;           // the size of the copies m_encoder takes
+    std::vector<std::uint8_t> m_upright; // an upside-down copy, turned
+    QTimer m_copyTimer{this};            // a child, so it moves to the capture thread with the stream
+    FramePacer m_pacer;
+    int m_failedCopies = 0;
+    bool m_failed = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,390 @@
+// The wlroots backends on headless sway (scripts/with-wayland sway), with wayland_input_log, a
+// real fullscreen client, as the witness of what they post, and grim's screenshot as the witness
+// of what they capture.
+
+#include "Tarnwick/platform/linux/wayland/WaylandConnection.h"
+#include "Tarnwick/platform/linux/wayland/wlroots/WlrEventServices.h"
+#include "Tarnwick/platform/linux/wayland/wlroots/WlrScreenCaptureService.h"
+#include "tests/wayland/InputLog.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <linux/input-event-codes.h>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(QList<tarnwick::InputEvent>)
+
+namespace {
+
+constexpr int timeout = 10'000;
+const QString output = u"HEADLESS-1"_s;
+
+// The session's connection and the backends on it, as the program makes them: the input side
+// first, while nothing is watched yet, then the loop takes over.
+struct Backend {
+    std::unique_ptr<WaylandConnection> session;
+    std::unique_ptr<WlrEventServices> events;
+    std::unique_ptr<WlrScreenCaptureService> screen;
+
+    Backend()
+    {
+        Result<std::unique_ptr<WaylandConnection>, QString> opened = WaylandConnection::open({});
+        if (!opened) {
+            qWarning("%s", qUtf8Printable(opened.failure()));
+            return;
+        }
+        session = std::move(opened).value();
+        events = std::make_unique<WlrEventServices>(*session, 400ms);
+        screen = std::make_unique<WlrScreenCaptureService>(*session);
+        session->watch({});
+    }
+};
+
+// What one capture delivered and said, in order.
+struct CaptureRecord {
+    std::unique_ptr<ScreenCapture> capture;
+    QList<QImage> frames;
+    QStringList errors;
+    std::optional<std::optional<QString>> started;
+
+    CaptureRecord(ScreenCaptureService &service, const QString &displayID) : capture(service.makeScreenCapture())
+    {
+        capture->onFrame = [this](const QByteArray &jpeg) { frames.append(QImage::fromData(jpeg, "JPEG")); };
+        capture->onError = [this](const QString &description) { errors.append(description); };
+        capture->start(displayID, [this](std::optional<QString> failure) { started = std::move(failure); });
+    }
+};
+
+// Until no frame has come for half a second, which a capture that copied without waiting for
+// damage never reaches. What the pointer's first appearance damages comes first.
+bool settles(const CaptureRecord &record)
+{
+    qsizetype seen = -1;
+    return QTest::qWaitFor(
+        [&] {
+            if (std::exchange(seen, record.frames.size()) == record.frames.size()) {
+                return true;
+            }
+            QTest::qWait(500);
+            return false;
+        },
+        timeout);
+}
+
+MouseEvent mouse(MouseEventType type, QPointF location, MouseButton button = MouseButton::left)
+{
+    return {type, location, button, std::nullopt};
+}
+
+KeyboardEvent key(quint16 virtualKey, bool down, quint64 flags = 0)
+{
+    return {virtualKey, down, false, flags};
+}
+
+KeyboardEvent modifier(quint16 virtualKey, quint64 flags)
+{
+    return {virtualKey, true, true, flags};
+}
+
+// The screen as grim sees it.
+QImage screenshot()
+{
+    QProcess grim;
+    grim.start(u"grim"_s, {u"-t"_s, u"ppm"_s, u"-"_s});
+    if (!grim.waitForFinished(timeout) || grim.exitCode() != 0) {
+        return {};
+    }
+    return QImage::fromData(grim.readAllStandardOutput(), "PPM");
+}
+
+// JPEG moves a flat colour by a step or two.
+bool closeTo(QColor shown, QColor expected)
+{
+    return qAbs(shown.red() - expected.red()) <= 6 && qAbs(shown.green() - expected.green()) <= 6 &&
+           qAbs(shown.blue() - expected.blue()) <= 6;
+}
+
+bool swaymsg(const QStringList &arguments)
+{
+    return QProcess::execute(u"swaymsg"_s, arguments) == 0;
+}
+
+} // namespace
+
+class TestWlrootsBackend : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void theMainDisplayIsTheFirstOutputInPoints();
+    void inputReachesTheClient_data();
+    void inputReachesTheClient();
+    void keysTypeWhatTheLayoutTypes_data();
+    void keysTypeWhatTheLayoutTypes();
+    void theCompositorsLayoutComesBeforeTheSessionDefaults();
+    void framesComeOnlyWhenTheScreenChanges();
+    void theLastOfQuickChangesReachesTheFrames();
+    void anOutputThatChangesItsSizeEndsTheCapture();
+    // Last: it ends the compositor.
+    void theCaptureEndsWhenTheCompositorStops();
+};
+
+void TestWlrootsBackend::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("SWAYSOCK") &&
+                 qEnvironmentVariableIsSet("TARNWICK_TEST_COMPOSITOR_PID"),
+             "not inside scripts/with-wayland sway");
+}
+
+void TestWlrootsBackend::theMainDisplayIsTheFirstOutputInPoints()
+{
+    Backend backend;
+    QVERIFY(backend.session);
+    QVERIFY(backend.events->preflightScreenCaptureAccess());
+    QVERIFY(backend.events->preflightPostEventAccess());
+    QCOMPARE(backend.events->mainDisplayID(), output);
+    QCOMPARE(backend.events->displayBounds(output), QRectF(0, 0, 1920, 1080));
+    QCOMPARE(backend.events->displayBounds(u"HEADLESS-9"_s), QRectF());
+    QCOMPARE(backend.events->pointerLocation(), QPointF(960, 540));
+    const Result<QList<CaptureDisplay>, QString> displays = backend.screen->shareableDisplays();
+    QVERIFY(displays);
+    QCOMPARE(displays.value(), QList<CaptureDisplay>({{output, QRect(0, 0, 1920, 1080)}}));
+
+    backend.events->post(mouse(MouseEventType::mouseMoved, {100.5, 200}));
+    QCOMPARE(backend.events->pointerLocation(), QPointF(100.5, 200));
+}
+
+void TestWlrootsBackend::inputReachesTheClient_data()
+{
+    QTest::addColumn<QList<InputEvent>>("events");
+    QTest::addColumn<QStringList>("received");
+
+    const QPointF at(300, 200);
+    QTest::newRow("move") << QList<InputEvent>{mouse(MouseEventType::mouseMoved, {1234.7, 456.2})}
+                          << QStringList{u"motion 1234 456"_s};
+    QTest::newRow("the far corner") << QList<InputEvent>{mouse(MouseEventType::mouseMoved, {1919, 1079})}
+                                    << QStringList{u"motion 1919 1079"_s};
+    QTest::newRow("left click") << QList<InputEvent>{mouse(MouseEventType::leftMouseDown, at),
+                                                     mouse(MouseEventType::leftMouseUp, at)}
+                                << QStringList{u"motion 300 200"_s, u"button 272 pressed"_s, u"button 272 released"_s};
+    QTest::newRow("right click") << QList<InputEvent>{mouse(MouseEventType::rightMouseDown, at, MouseButton::right),
+                                                      mouse(MouseEventType::rightMouseUp, at, MouseButton::right)}
+                                 << QStringList{u"motion 300 200"_s, u"button 273 pressed"_s, u"button 273 released"_s};
+    QTest::newRow("drag") << QList<InputEvent>{mouse(MouseEventType::leftMouseDown, at),
+                                               mouse(MouseEventType::leftMouseDragged, {400, 250}),
+                                               mouse(MouseEventType::leftMouseUp, {400, 250})}
+                          << QStringList{u"motion 300 200"_s, u"button 272 pressed"_s, u"motion 400 250"_s,
+                                         u"button 272 released"_s};
+    // 50 pixels a step, the rest kept; the phone's wheels grow up and left, Wayland's axes down
+    // and right.
+    QTest::newRow("scroll down") << QList<InputEvent>{ScrollWheelEvent{-60, 0}, ScrollWheelEvent{-40, 0}}
+                                 << QStringList{u"axis_discrete vertical 1"_s, u"axis vertical 15"_s,
+                                                u"axis_discrete vertical 1"_s, u"axis vertical 15"_s};
+    QTest::newRow("scroll up two steps") << QList<InputEvent>{ScrollWheelEvent{100, 0}}
+                                         << QStringList{u"axis_discrete vertical -2"_s, u"axis vertical -30"_s};
+    QTest::newRow("scroll left") << QList<InputEvent>{ScrollWheelEvent{0, 75}}
+                                 << QStringList{u"axis_discrete horizontal -1"_s, u"axis horizontal -15"_s};
+    QTest::newRow("less than a step") << QList<InputEvent>{ScrollWheelEvent{-49, 49}} << QStringList{};
+    // As the host sends a key with shift: the modifier's change, the key, the change back.
+    QTest::newRow("shift a") << QList<InputEvent>{modifier(56, 0x20000), key(0, true, 0x20000), key(0, false, 0x20000),
+                                                  KeyboardEvent{56, false, true, 0}}
+                             << QStringList{u"key 42 pressed"_s, u"key 30 pressed"_s, u"text A"_s, u"key 30 released"_s,
+                                            u"key 42 released"_s};
+    QTest::newRow("return") << QList<InputEvent>{key(36, true), key(36, false)}
+                            << QStringList{u"key 28 pressed"_s, u"key 28 released"_s};
+    // Caps Lock toggles on every change of its flag, so it is as before after the key.
+    QTest::newRow("caps lock") << QList<InputEvent>{modifier(57, 0x10000),   key(11, true, 0x10000),
+                                                    key(11, false, 0x10000), KeyboardEvent{57, false, true, 0},
+                                                    key(11, true),           key(11, false)}
+                               << QStringList{u"key 58 pressed"_s,  u"key 58 released"_s, u"key 48 pressed"_s,
+                                              u"text B"_s,          u"key 48 released"_s, u"key 58 pressed"_s,
+                                              u"key 58 released"_s, u"key 48 pressed"_s,  u"text b"_s,
+                                              u"key 48 released"_s};
+    QTest::newRow("fn has no key") << QList<InputEvent>{modifier(63, 0x800000)} << QStringList{};
+}
+
+void TestWlrootsBackend::inputReachesTheClient()
+{
+    QFETCH(QList<InputEvent>, events);
+    QFETCH(QStringList, received);
+
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    qputenv("XKB_DEFAULT_LAYOUT", "us");
+    Backend backend;
+    QVERIFY(backend.session);
+    QVERIFY(client.waitForKeymap(u"English (US)"_s));
+    // The pointer somewhere known first, where no row's motion goes.
+    backend.events->post(mouse(MouseEventType::mouseMoved, {10, 10}));
+    QTRY_VERIFY_WITH_TIMEOUT(client.lines().contains(u"motion 10 10"_s), timeout);
+    client.clear();
+
+    for (const InputEvent &event : events) {
+        backend.events->post(event);
+    }
+    // A last move that no row makes marks the end of what the row sent.
+    backend.events->post(mouse(MouseEventType::mouseMoved, {5, 5}));
+    QTRY_VERIFY_WITH_TIMEOUT(client.lines().contains(u"motion 5 5"_s), timeout);
+    QStringList lines = client.input();
+    lines.removeLast();
+    QCOMPARE(lines, received);
+}
+
+void TestWlrootsBackend::keysTypeWhatTheLayoutTypes_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QList<quint16>>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("layoutName");
+
+    // Mac positions: 6 Z, 16 Y, 41 ;, 39 ', 27 -, 10 the ISO key, 33 [, 30 ], 44 /.
+    const QList<quint16> keys{6, 16, 41, 39, 27, 10, 33, 30, 44};
+    QTest::newRow("us") << "us"_ba << keys << u"zy;'-<[]/"_s << u"English (US)"_s;
+    QTest::newRow("de") << "de"_ba << keys << u"yzöäß<ü+-"_s << u"German"_s;
+}
+
+void TestWlrootsBackend::keysTypeWhatTheLayoutTypes()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(QList<quint16>, keys);
+    QFETCH(QString, typed);
+
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    QFETCH(QString, layoutName);
+    // The headless compositor has no keyboard of its own, so the session's defaults decide.
+    qputenv("XKB_DEFAULT_LAYOUT", layout);
+    Backend backend;
+    QVERIFY(backend.session);
+    QVERIFY(client.waitForKeymap(layoutName));
+    for (const quint16 virtualKey : keys) {
+        backend.events->post(key(virtualKey, true));
+        backend.events->post(key(virtualKey, false));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(client.input().filter(QRegularExpression(u"^key \\d+ released$"_s)).size(), keys.size(),
+                              timeout);
+    QString text;
+    for (const QString &line : client.input()) {
+        if (line.startsWith(u"text "_s)) {
+            text += line.mid(5);
+        }
+    }
+    QCOMPARE(text, typed);
+}
+
+void TestWlrootsBackend::theCompositorsLayoutComesBeforeTheSessionDefaults()
+{
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    qputenv("XKB_DEFAULT_LAYOUT", "de");
+    Backend german;
+    QVERIFY(german.session);
+    QVERIFY(client.waitForKeymap(u"German"_s));
+    german.events->post(key(6, true));
+    german.events->post(key(6, false));
+    QTRY_VERIFY_WITH_TIMEOUT(client.input().contains(u"text y"_s), timeout);
+
+    // The seat's keyboard is now the German one, which the compositor hands every client.
+    qputenv("XKB_DEFAULT_LAYOUT", "us");
+    Backend second;
+    QVERIFY(second.session);
+    client.clear();
+    second.events->post(key(6, true));
+    second.events->post(key(6, false));
+    QTRY_COMPARE_WITH_TIMEOUT(client.input().filter(u"text "_s), QStringList{u"text y"_s}, timeout);
+}
+
+void TestWlrootsBackend::framesComeOnlyWhenTheScreenChanges()
+{
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    Backend backend;
+    QVERIFY(backend.session);
+    CaptureRecord record(*backend.screen, output);
+    QTRY_VERIFY_WITH_TIMEOUT(record.started.has_value(), timeout);
+    QCOMPARE(*record.started, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!record.frames.isEmpty(), timeout);
+    QCOMPARE(record.frames.first().size(), QSize(1440, 810));
+
+    // Nothing changes: the compositor answers no copy.
+    QVERIFY(settles(record));
+    const qsizetype still = record.frames.size();
+    QTest::qWait(600);
+    QCOMPARE(record.frames.size(), still);
+
+    const QColor before = record.frames.last().pixelColor(720, 405);
+    client.changeColour();
+    QTRY_COMPARE_WITH_TIMEOUT(record.frames.size(), still + 1, timeout);
+    QVERIFY(!closeTo(record.frames.last().pixelColor(720, 405), before));
+    QCOMPARE(record.frames.last().size(), QSize(1440, 810));
+    QVERIFY(record.errors.isEmpty());
+}
+
+// Changes that come faster than the frames: the copy held back by the pacer still brings the
+// last one, and then the screen is still.
+void TestWlrootsBackend::theLastOfQuickChangesReachesTheFrames()
+{
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    Backend backend;
+    QVERIFY(backend.session);
+    CaptureRecord record(*backend.screen, output);
+    QVERIFY(settles(record));
+
+    for (int change = 0; change < 5; ++change) {
+        client.changeColour();
+        QTest::qWait(10);
+    }
+    QVERIFY(settles(record));
+    const QColor last = screenshot().pixelColor(960, 540);
+    QVERIFY(last.isValid());
+    QVERIFY2(closeTo(record.frames.last().pixelColor(720, 405), last),
+             qPrintable(record.frames.last().pixelColor(720, 405).name() + u" shown, "_s + last.name() + u" last"_s));
+}
+
+// sway 1.7 keeps a headless output's wl_output when it is disabled and cannot unplug one, so
+// another size stands for the output the phone was told about going away.
+void TestWlrootsBackend::anOutputThatChangesItsSizeEndsTheCapture()
+{
+    QVERIFY(swaymsg({u"create_output"_s}));
+    Backend backend;
+    QVERIFY(backend.session);
+    QTRY_COMPARE_WITH_TIMEOUT(backend.session->outputs().size(), 2, timeout);
+    const QString second = backend.session->outputs().last().name;
+    CaptureRecord record(*backend.screen, second);
+    QTRY_VERIFY_WITH_TIMEOUT(!record.frames.isEmpty(), timeout);
+
+    QVERIFY(swaymsg({u"output"_s, second, u"mode"_s, u"1280x720"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(record.errors, QStringList{u"The display “%1” changed its size."_s.arg(second)}, timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(backend.events->displayBounds(second).size(), QSizeF(1280, 720), timeout);
+    QCOMPARE(backend.events->mainDisplayID(), output);
+}
+
+void TestWlrootsBackend::theCaptureEndsWhenTheCompositorStops()
+{
+    Backend backend;
+    QVERIFY(backend.session);
+    CaptureRecord record(*backend.screen, output);
+    QTRY_COMPARE_WITH_TIMEOUT(record.frames.size(), 1, timeout);
+
+    QVERIFY(::kill(qEnvironmentVariable("TARNWICK_TEST_COMPOSITOR_PID").toInt(), SIGTERM) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(record.errors.size(), 1, timeout);
+    QVERIFY2(record.errors.first().startsWith(u"The connection to the Wayland display “"_s) &&
+                 record.errors.first().endsWith(u"” was lost."_s),
+             qPrintable(record.errors.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(backend.session->hasFailed(), timeout);
+    QVERIFY(!backend.events->preflightPostEventAccess());
+    QVERIFY(!backend.events->preflightScreenCaptureAccess());
+    QVERIFY(!backend.screen->shareableDisplays());
+    // Posting to a compositor that is gone does nothing, and says nothing.
+    backend.events->post(mouse(MouseEventType::mouseMoved, {1, 1}));
+}
+
+QTEST_GUILESS_MAIN(TestWlrootsBackend)
+#include "tst_wlrootsbackend.moc"
