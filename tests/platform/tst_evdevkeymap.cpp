@@ -177,4 +177,4 @@ void TestEvdevKeyMap::modifierFlags()
 }
 
 QTEST_GUILESS_MAIN(TestEvdevKeyMap)
-#include "tst_x11keymap.moc"
+#include "tst_evdevkeymap.moc"

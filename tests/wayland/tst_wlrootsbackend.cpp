@@ -28,7 +28,7 @@ const QString output = u"HEADLESS-1"_s;
 // The session's connection and the backends on it, as the program makes them: the input side
 // first, while nothing is watched yet, then the loop takes over.
 struct Backend {
-    std::unique_ptr<WaylandConnection> session;
+    std::shared_ptr<WaylandConnection> session;
     std::unique_ptr<WlrEventServices> events;
     std::unique_ptr<WlrScreenCaptureService> screen;
 
@@ -40,8 +40,8 @@ struct Backend {
             return;
         }
         session = std::move(opened).value();
-        events = std::make_unique<WlrEventServices>(*session, 400ms);
-        screen = std::make_unique<WlrScreenCaptureService>(*session);
+        events = std::make_unique<WlrEventServices>(session, 400ms);
+        screen = std::make_unique<WlrScreenCaptureService>(session);
         session->watch({});
     }
 };

@@ -73,16 +73,17 @@ bool uploadKeymap(zwp_virtual_keyboard_v1 *keyboard, const QByteArray &keymap)
 
 } // namespace
 
-WlrEventServices::WlrEventServices(WaylandConnection &session, std::chrono::milliseconds doubleClickInterval)
-    : m_session(session), m_doubleClickInterval(doubleClickInterval)
+WlrEventServices::WlrEventServices(std::shared_ptr<WaylandConnection> session,
+                                   std::chrono::milliseconds doubleClickInterval)
+    : m_session(std::move(session)), m_doubleClickInterval(doubleClickInterval)
 {
-    m_seat = static_cast<wl_seat *>(m_session.bind(&wl_seat_interface, seatVersion));
+    m_seat = static_cast<wl_seat *>(m_session->bind(&wl_seat_interface, seatVersion));
     m_pointerManager = static_cast<zwlr_virtual_pointer_manager_v1 *>(
-        m_session.bind(&zwlr_virtual_pointer_manager_v1_interface, pointerManagerVersion));
+        m_session->bind(&zwlr_virtual_pointer_manager_v1_interface, pointerManagerVersion));
     m_keyboardManager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
-        m_session.bind(&zwp_virtual_keyboard_manager_v1_interface, keyboardManagerVersion));
+        m_session->bind(&zwp_virtual_keyboard_manager_v1_interface, keyboardManagerVersion));
     createDevices();
-    m_session.flush();
+    m_session->flush();
 }
 
 WlrEventServices::~WlrEventServices()
@@ -106,17 +107,17 @@ WlrEventServices::~WlrEventServices()
             wl_seat_destroy(m_seat);
         }
     }
-    m_session.flush();
+    m_session->flush();
 }
 
 void WlrEventServices::createDevices()
 {
     if (m_seat == nullptr || m_pointerManager == nullptr || m_keyboardManager == nullptr) {
         qCDebug(lcWlrInput, "No input: %s lacks a seat, a virtual pointer or a virtual keyboard",
-                qUtf8Printable(m_session.displayName()));
+                qUtf8Printable(m_session->displayName()));
         return;
     }
-    PersonsKeyboard persons = readPersonsKeyboard(m_session);
+    PersonsKeyboard persons = readPersonsKeyboard(*m_session);
     if (!persons.keyboard) {
         qCWarning(lcWlrInput, "No keyboard layout compiled, neither the compositor’s nor the XKB defaults");
         return;
@@ -131,30 +132,30 @@ void WlrEventServices::createDevices()
         zwp_virtual_keyboard_v1_destroy(std::exchange(m_keyboard, nullptr));
         return;
     }
-    qCDebug(lcWlrInput, "Input goes to %s, keys in the layout “%s” from %s", qUtf8Printable(m_session.displayName()),
+    qCDebug(lcWlrInput, "Input goes to %s, keys in the layout “%s” from %s", qUtf8Printable(m_session->displayName()),
             qUtf8Printable(m_layout->layoutName()), qUtf8Printable(persons.source));
 }
 
 bool WlrEventServices::preflightScreenCaptureAccess()
 {
-    return !m_session.hasFailed() && m_session.offeredVersion("zwlr_screencopy_manager_v1").value_or(0) >= 2 &&
-           m_session.offeredVersion("wl_shm");
+    return !m_session->hasFailed() && m_session->offeredVersion("zwlr_screencopy_manager_v1").value_or(0) >= 2 &&
+           m_session->offeredVersion("wl_shm");
 }
 
 bool WlrEventServices::preflightPostEventAccess()
 {
-    return !m_session.hasFailed() && m_pointer != nullptr && m_keyboard != nullptr;
+    return !m_session->hasFailed() && m_pointer != nullptr && m_keyboard != nullptr;
 }
 
 DisplayID WlrEventServices::mainDisplayID()
 {
-    const QList<WaylandOutput> outputs = m_session.outputs();
+    const QList<WaylandOutput> outputs = m_session->outputs();
     return outputs.isEmpty() ? DisplayID() : outputs.first().name;
 }
 
 QRectF WlrEventServices::displayBounds(const DisplayID &display)
 {
-    const std::optional<WaylandOutput> output = m_session.output(display);
+    const std::optional<WaylandOutput> output = m_session->output(display);
     return output ? QRectF(output->geometry.logicalFrame()) : QRectF();
 }
 
@@ -163,7 +164,7 @@ std::optional<QPointF> WlrEventServices::pointerLocation()
     if (m_pointerPosition) {
         return m_pointerPosition;
     }
-    const QList<WaylandOutput> outputs = m_session.outputs();
+    const QList<WaylandOutput> outputs = m_session->outputs();
     if (outputs.isEmpty()) {
         return std::nullopt;
     }
@@ -182,7 +183,7 @@ void WlrEventServices::post(const InputEvent &event)
     } else {
         postKey(std::get<KeyboardEvent>(event));
     }
-    m_session.flush();
+    m_session->flush();
 }
 
 QString WlrEventServices::describe(const WaylandConnection &connection)
@@ -201,7 +202,7 @@ QString WlrEventServices::describe(const WaylandConnection &connection)
 
 void WlrEventServices::postMouse(const MouseEvent &event)
 {
-    const QRect box = layoutBox(m_session.outputs());
+    const QRect box = layoutBox(m_session->outputs());
     if (box.isEmpty() || !std::isfinite(event.location.x()) || !std::isfinite(event.location.y())) {
         return;
     }

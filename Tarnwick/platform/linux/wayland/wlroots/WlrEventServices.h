@@ -31,8 +31,9 @@ public:
     static constexpr int axisValuePerWheelStep = 15;
 
     // Made before session is watched: reading the person's layout waits a bounded time. session
-    // outlives this object. The double-click interval is the person's, as the desktop gives it.
-    WlrEventServices(WaylandConnection &session, std::chrono::milliseconds doubleClickInterval);
+    // may be shared with the capture side. The double-click interval is the person's, as the
+    // desktop gives it.
+    WlrEventServices(std::shared_ptr<WaylandConnection> session, std::chrono::milliseconds doubleClickInterval);
     ~WlrEventServices() override;
 
     // The protocols are offered or not: there is nothing to ask for.
@@ -60,7 +61,7 @@ private:
     void postKey(const KeyboardEvent &event);
     void sendKey(int evdevKey, bool down);
 
-    WaylandConnection &m_session;
+    std::shared_ptr<WaylandConnection> m_session;
     std::chrono::milliseconds m_doubleClickInterval;
     wl_seat *m_seat = nullptr;
     zwlr_virtual_pointer_manager_v1 *m_pointerManager = nullptr;

@@ -7,22 +7,23 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-WlrScreenCaptureService::WlrScreenCaptureService(const WaylandConnection &session, QByteArray waylandDisplayName)
-    : m_session(session), m_waylandDisplayName(std::move(waylandDisplayName))
+WlrScreenCaptureService::WlrScreenCaptureService(std::shared_ptr<const WaylandConnection> session,
+                                                 QByteArray waylandDisplayName)
+    : m_session(std::move(session)), m_waylandDisplayName(std::move(waylandDisplayName))
 {
 }
 
 Result<QList<CaptureDisplay>, QString> WlrScreenCaptureService::shareableDisplays()
 {
-    if (m_session.hasFailed()) {
-        return m_session.lostConnection();
+    if (m_session->hasFailed()) {
+        return m_session->lostConnection();
     }
     QList<CaptureDisplay> displays;
-    for (const WaylandOutput &output : m_session.outputs()) {
+    for (const WaylandOutput &output : m_session->outputs()) {
         displays.append({.displayID = output.name, .frame = output.geometry.logicalFrame()});
     }
     if (displays.isEmpty()) {
-        return u"The Wayland display “%1” has no outputs."_s.arg(m_session.displayName());
+        return u"The Wayland display “%1” has no outputs."_s.arg(m_session->displayName());
     }
     return displays;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace tarnwick {
 
 class WaylandConnection;
@@ -15,8 +17,9 @@ class WaylandConnection;
 class WlrScreenCaptureService final : public ScreenCaptureService {
 public:
     // session: the main thread's watched connection to the compositor named waylandDisplayName
-    // (as in WAYLAND_DISPLAY; empty means this session's), which outlives this service.
-    WlrScreenCaptureService(const WaylandConnection &session, QByteArray waylandDisplayName = {});
+    // (as in WAYLAND_DISPLAY; empty means this session's), shared with the input side.
+    explicit WlrScreenCaptureService(std::shared_ptr<const WaylandConnection> session,
+                                     QByteArray waylandDisplayName = {});
 
     [[nodiscard]] Result<QList<CaptureDisplay>, QString> shareableDisplays() override;
     [[nodiscard]] std::unique_ptr<ScreenCapture> makeScreenCapture() override;
@@ -25,7 +28,7 @@ public:
     [[nodiscard]] static QString describe(const WaylandConnection &connection);
 
 private:
-    const WaylandConnection &m_session;
+    std::shared_ptr<const WaylandConnection> m_session;
     QByteArray m_waylandDisplayName;
 };
 
