@@ -41,6 +41,10 @@ eventually 10 logged "ready ${size/x/ }" || fail "no “ready ${size/x/ }” fro
 
 case "$stack" in
 sway)
+    for program in wtype grim; do
+        command -v "$program" >/dev/null || fail "$program is missing (install the Debian package $program)"
+    done
+
     step "wtype types “a”"
     # wtype makes a keyboard of its own with its own keymap, in which "a" is whichever key it
     # chose; sway loses a key sent before it has set that keyboard up, hence the pause.
