@@ -3,6 +3,7 @@
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11EventServices.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
+#include "Tarnwick/platform/linux/wayland/wlroots/WlrootsDesktop.h"
 
 namespace tarnwick {
 
@@ -14,7 +15,7 @@ namespace {
 // own API, then the portal, which asks the person.
 QList<WaylandCandidate> waylandCandidates()
 {
-    return {};
+    return {{BackendFamily::wlroots, [] { return sessionOffersWlrootsProtocols(); }}};
 }
 
 QStringList describeX11(const SessionDisplays &displays)
@@ -28,7 +29,7 @@ QStringList describeX11(const SessionDisplays &displays)
         }
     }
     const QString none = displays.wayland
-                             ? u"none: Tarnwick works on X11 displays only, and this session has only the Wayland "
+                             ? u"none: the x11 backend needs an X display, and this session has only the Wayland "
                                "display “%1”"_s.arg(*displays.wayland)
                              : u"none: no X11 or Wayland display is available"_s;
     return {u"Screen capture: "_s + none, u"Input: "_s + none};
@@ -52,6 +53,11 @@ DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::millisecond
         return {.family = family,
                 .events = std::make_unique<X11EventServices>(doubleClickInterval),
                 .screenCapture = std::make_unique<X11ScreenCaptureService>()};
+    case BackendFamily::wlroots: {
+        WlrootsDesktop desktop = makeWlrootsDesktop(doubleClickInterval);
+        return {
+            .family = family, .events = std::move(desktop.events), .screenCapture = std::move(desktop.screenCapture)};
+    }
     }
     Q_UNREACHABLE();
     return {};
@@ -67,6 +73,7 @@ QStringList describeDesktopBackend(BackendFamily family, const SessionDisplays &
 {
     switch (family) {
     case BackendFamily::x11: return describeX11(displays);
+    case BackendFamily::wlroots: return describeWlrootsDesktop();
     }
     return {};
 }

@@ -77,6 +77,9 @@ WlrEventServices::WlrEventServices(std::shared_ptr<WaylandConnection> session,
                                    std::chrono::milliseconds doubleClickInterval)
     : m_session(std::move(session)), m_doubleClickInterval(doubleClickInterval)
 {
+    if (!m_session) {
+        return;
+    }
     m_seat = static_cast<wl_seat *>(m_session->bind(&wl_seat_interface, seatVersion));
     m_pointerManager = static_cast<zwlr_virtual_pointer_manager_v1 *>(
         m_session->bind(&zwlr_virtual_pointer_manager_v1_interface, pointerManagerVersion));
@@ -107,7 +110,9 @@ WlrEventServices::~WlrEventServices()
             wl_seat_destroy(m_seat);
         }
     }
-    m_session->flush();
+    if (m_session) {
+        m_session->flush();
+    }
 }
 
 void WlrEventServices::createDevices()
@@ -138,30 +143,37 @@ void WlrEventServices::createDevices()
 
 bool WlrEventServices::preflightScreenCaptureAccess()
 {
-    return !m_session->hasFailed() && m_session->offeredVersion("zwlr_screencopy_manager_v1").value_or(0) >= 2 &&
+    return m_session && !m_session->hasFailed() &&
+           m_session->offeredVersion("zwlr_screencopy_manager_v1").value_or(0) >= 2 &&
            m_session->offeredVersion("wl_shm");
 }
 
 bool WlrEventServices::preflightPostEventAccess()
 {
-    return !m_session->hasFailed() && m_pointer != nullptr && m_keyboard != nullptr;
+    return m_session && !m_session->hasFailed() && m_pointer != nullptr && m_keyboard != nullptr;
 }
 
 DisplayID WlrEventServices::mainDisplayID()
 {
+    if (!m_session) {
+        return {};
+    }
     const QList<WaylandOutput> outputs = m_session->outputs();
     return outputs.isEmpty() ? DisplayID() : outputs.first().name;
 }
 
 QRectF WlrEventServices::displayBounds(const DisplayID &display)
 {
+    if (!m_session) {
+        return {};
+    }
     const std::optional<WaylandOutput> output = m_session->output(display);
     return output ? QRectF(output->geometry.logicalFrame()) : QRectF();
 }
 
 std::optional<QPointF> WlrEventServices::pointerLocation()
 {
-    if (m_pointerPosition) {
+    if (m_pointerPosition || !m_session) {
         return m_pointerPosition;
     }
     const QList<WaylandOutput> outputs = m_session->outputs();

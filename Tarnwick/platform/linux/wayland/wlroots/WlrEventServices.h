@@ -31,8 +31,8 @@ public:
     static constexpr int axisValuePerWheelStep = 15;
 
     // Made before session is watched: reading the person's layout waits a bounded time. session
-    // may be shared with the capture side. The double-click interval is the person's, as the
-    // desktop gives it.
+    // may be shared with the capture side; null when the compositor could not be reached, and
+    // then nothing is permitted. The double-click interval is the person's, as the desktop gives it.
     WlrEventServices(std::shared_ptr<WaylandConnection> session, std::chrono::milliseconds doubleClickInterval);
     ~WlrEventServices() override;
 

@@ -7,14 +7,18 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-WlrScreenCaptureService::WlrScreenCaptureService(std::shared_ptr<const WaylandConnection> session,
+WlrScreenCaptureService::WlrScreenCaptureService(std::shared_ptr<const WaylandConnection> session, QString unreachable,
                                                  QByteArray waylandDisplayName)
-    : m_session(std::move(session)), m_waylandDisplayName(std::move(waylandDisplayName))
+    : m_session(std::move(session)), m_unreachable(std::move(unreachable)),
+      m_waylandDisplayName(std::move(waylandDisplayName))
 {
 }
 
 Result<QList<CaptureDisplay>, QString> WlrScreenCaptureService::shareableDisplays()
 {
+    if (!m_session) {
+        return m_unreachable;
+    }
     if (m_session->hasFailed()) {
         return m_session->lostConnection();
     }

@@ -17,8 +17,9 @@ class WaylandConnection;
 class WlrScreenCaptureService final : public ScreenCaptureService {
 public:
     // session: the main thread's watched connection to the compositor named waylandDisplayName
-    // (as in WAYLAND_DISPLAY; empty means this session's), shared with the input side.
-    explicit WlrScreenCaptureService(std::shared_ptr<const WaylandConnection> session,
+    // (as in WAYLAND_DISPLAY; empty means this session's), shared with the input side; null when
+    // the compositor could not be reached, which unreachable tells why.
+    explicit WlrScreenCaptureService(std::shared_ptr<const WaylandConnection> session, QString unreachable = {},
                                      QByteArray waylandDisplayName = {});
 
     [[nodiscard]] Result<QList<CaptureDisplay>, QString> shareableDisplays() override;
@@ -29,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<const WaylandConnection> m_session;
+    QString m_unreachable;
     QByteArray m_waylandDisplayName;
 };
 
