@@ -128,6 +128,7 @@ private Q_SLOTS:
     void keysTypeWhatTheLayoutTypes_data();
     void keysTypeWhatTheLayoutTypes();
     void theCompositorsLayoutComesBeforeTheSessionDefaults();
+    void aDisplayThatIsNotThereFailsTheStart();
     void framesComeOnlyWhenTheScreenChanges();
     void theLastOfQuickChangesReachesTheFrames();
     void anOutputThatChangesItsSizeEndsTheCapture();
@@ -298,6 +299,19 @@ void TestWlrootsBackend::theCompositorsLayoutComesBeforeTheSessionDefaults()
     second.events->post(key(6, true));
     second.events->post(key(6, false));
     QTRY_COMPARE_WITH_TIMEOUT(client.input().filter(u"text "_s), QStringList{u"text y"_s}, timeout);
+}
+
+void TestWlrootsBackend::aDisplayThatIsNotThereFailsTheStart()
+{
+    Backend backend;
+    QVERIFY(backend.session);
+    CaptureRecord record(*backend.screen, u"HEADLESS-9"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(record.started.has_value(), timeout);
+    QCOMPARE(*record.started, u"The display “HEADLESS-9” isn’t connected."_s);
+    // A failed start leaves nothing running: the capture can start again.
+    record.capture->start(output, [&](std::optional<QString> failure) { record.started = std::move(failure); });
+    QTRY_VERIFY_WITH_TIMEOUT(!record.frames.isEmpty(), timeout);
+    QCOMPARE(*record.started, std::nullopt);
 }
 
 void TestWlrootsBackend::framesComeOnlyWhenTheScreenChanges()
