@@ -30,7 +30,7 @@ QByteArray readKeymap(int fd, quint32 size)
         return {};
     }
     // The text ends with a zero byte, which is not part of it.
-    const QByteArray text(static_cast<const char *>(memory), qstrnlen(static_cast<const char *>(memory), size));
+    QByteArray text(static_cast<const char *>(memory), qsizetype(qstrnlen(static_cast<const char *>(memory), size)));
     ::munmap(memory, size);
     return text;
 }
