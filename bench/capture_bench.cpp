@@ -7,25 +7,31 @@
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
 //   idle:       the real capture with a still screen: frames and CPU seconds per minute
+//   fidelity:   a test page drawn in memory (small text, 1-px line gratings, a smooth field)
+//               encoded by each route: PSNR of the decoded frame against the exact area average
+//               of the page, JPEG bytes and time per frame; libyuv's kFilterBox beside it
 //   chroma:     the scaled page compressed 4:2:0 and 4:4:4 at quality 62: size, time, and how
 //               close the decoded marks come to the original (PSNR over the whole frame and
 //               over the coloured marks alone, where halved chroma shows first)
 //
 //   bench_capture [--frames N] [--seconds S] [--size WxH]...
-//       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080 and 2560×1440
+//       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080, 2560×1440,
+//       3840×2160 and 5120×2880
 
 #include "bench/ChildProcess.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
 #include "bench/ProcessFigures.h"
 #include "bench/Statistics.h"
+#include "bench/TestPage.h"
 
+#include "Tarnwick/capture/AreaScaler.h"
 #include "Tarnwick/capture/FrameEncoder.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11ScreenCapture.h"
 #include "Tarnwick/platform/linux/X11ScreenGrabber.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 
 #include <libyuv/scale_argb.h>
@@ -176,6 +182,130 @@ Fidelity fidelity(const std::vector<std::uint8_t> &original, const std::vector<s
     return {psnr(whole, original.size() / 4 * 3), psnr(marks, markCount * 3)};
 }
 
+// How much of source pixel i output pixel o covers, in source pixels.
+double coverage(int o, int i, int from, int to)
+{
+    const double start = double(o) * from / to;
+    const double end = double(o + 1) * from / to;
+    return std::max(0.0, std::min(end, double(i + 1)) - std::max(start, double(i)));
+}
+
+// The exact area average of the page's blue, green and red at the output size, in doubles:
+// across each row first, then down.
+std::vector<double> areaAverage(const QImage &page, FrameSize to)
+{
+    const int width = page.width();
+    const int height = page.height();
+    const double across = double(width) / to.width;
+    const double down = double(height) / to.height;
+    std::vector<double> rows(std::size_t(height) * std::size_t(to.width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *line = page.constScanLine(y);
+        for (int o = 0; o < to.width; ++o) {
+            const int first = int(std::floor(o * across));
+            const int last = std::min(width, int(std::ceil((o + 1) * across)));
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int i = first; i < last; ++i) {
+                    sum += coverage(o, i, width, to.width) * line[i * 4 + c];
+                }
+                rows[(std::size_t(y) * std::size_t(to.width) + std::size_t(o)) * 3 + std::size_t(c)] = sum / across;
+            }
+        }
+    }
+    std::vector<double> result(std::size_t(to.height) * std::size_t(to.width) * 3);
+    for (int r = 0; r < to.height; ++r) {
+        const int first = int(std::floor(r * down));
+        const int last = std::min(height, int(std::ceil((r + 1) * down)));
+        for (int j = first; j < last; ++j) {
+            const double weight = coverage(r, j, height, to.height) / down;
+            for (std::size_t x = 0; x < std::size_t(to.width) * 3; ++x) {
+                result[std::size_t(r) * std::size_t(to.width) * 3 + x] +=
+                    weight * rows[std::size_t(j) * std::size_t(to.width) * 3 + x];
+            }
+        }
+    }
+    return result;
+}
+
+// PSNR in dB of a JPEG's blue, green and red against the reference.
+double psnr(tjhandle decompressor, const QByteArray &jpeg, FrameSize size, const std::vector<double> &reference)
+{
+    std::vector<std::uint8_t> decoded(std::size_t(size.width) * std::size_t(size.height) * 4);
+    if (tjDecompress2(decompressor, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                      static_cast<unsigned long>(jpeg.size()), decoded.data(), size.width, size.width * 4, size.height,
+                      TJPF_BGRX, 0) != 0) {
+        return 0;
+    }
+    double squared = 0;
+    for (std::size_t pixel = 0; pixel < decoded.size() / 4; ++pixel) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double difference = double(decoded[pixel * 4 + c]) - reference[pixel * 3 + c];
+            squared += difference * difference;
+        }
+    }
+    return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(reference.size()) / squared);
+}
+
+// libyuv's kFilterBox as the encoder used it before: the image scaled, then compressed 4:2:0.
+QByteArray libyuvBoxJpeg(tjhandle compressor, const BgraImageView &image, FrameSize output)
+{
+    std::vector<std::uint8_t> scaled(std::size_t(output.width) * std::size_t(output.height) * 4);
+    libyuv::ARGBScale(image.pixels, int(image.bytesPerLine), image.width, image.height, scaled.data(), output.width * 4,
+                      output.width, output.height, libyuv::kFilterBox);
+    unsigned char *jpeg = nullptr;
+    unsigned long bytes = 0;
+    tjCompress2(compressor, scaled.data(), output.width, output.width * 4, output.height, TJPF_BGRX, &jpeg, &bytes,
+                TJSAMP_420, 62, 0);
+    QByteArray result(reinterpret_cast<const char *>(jpeg), qsizetype(bytes));
+    tjFree(jpeg);
+    return result;
+}
+
+void testPageFidelity(QSize size, const Options &options)
+{
+    const QImage page = drawTestPage(size);
+    const BgraImageView image{page.constBits(), page.bytesPerLine(), page.width(), page.height()};
+    const FrameSize source{size.width(), size.height()};
+    const FrameSize output = outputFrameSize(size.width(), size.height());
+    const std::vector<double> reference = areaAverage(page, output);
+    tjhandle compressor = tjInitCompress();
+    tjhandle decompressor = tjInitDecompress();
+    std::printf("  test page to %d×%d: PSNR against its exact area average, JPEG, time per frame (median / p95)\n",
+                output.width, output.height);
+    const int frames = std::min(options.frames, 50);
+    const auto route = [&](FrameEncoder::Route which, const char *name) {
+        FrameEncoder encoder(source, which);
+        std::vector<double> times;
+        std::optional<QByteArray> jpeg;
+        for (int frame = 0; frame < frames; ++frame) {
+            const Clock::time_point start = Clock::now();
+            jpeg = encoder.encode(image);
+            times.push_back(milliseconds(Clock::now() - start));
+        }
+        const Summary time = summarise(times);
+        std::printf("    %-28s PSNR %5.1f dB  %7lld bytes  %6.2f / %6.2f ms%s\n", name,
+                    jpeg ? psnr(decompressor, *jpeg, output, reference) : 0.0,
+                    jpeg ? static_cast<long long>(jpeg->size()) : 0LL, time.median, time.p95,
+                    FrameEncoder::fasterRoute(source) == which ? "  (the encoder's route)" : "");
+    };
+    route(FrameEncoder::Route::convertThenScale, "convert then scale");
+    route(FrameEncoder::Route::scaleThenConvert, "scale then convert");
+    std::vector<double> times;
+    QByteArray jpeg;
+    for (int frame = 0; frame < frames; ++frame) {
+        const Clock::time_point start = Clock::now();
+        jpeg = libyuvBoxJpeg(compressor, image, output);
+        times.push_back(milliseconds(Clock::now() - start));
+    }
+    const Summary time = summarise(times);
+    std::printf("    %-28s PSNR %5.1f dB  %7lld bytes  %6.2f / %6.2f ms\n", "libyuv kFilterBox, before",
+                psnr(decompressor, jpeg, output, reference), static_cast<long long>(jpeg.size()), time.median,
+                time.p95);
+    tjDestroy(decompressor);
+    tjDestroy(compressor);
+}
+
 void chroma(const X11Connection &connection, QSize size)
 {
     X11ScreenGrabber grabber(connection, size);
@@ -185,8 +315,8 @@ void chroma(const X11Connection &connection, QSize size)
     }
     const FrameSize output = outputFrameSize(size.width(), size.height());
     std::vector<std::uint8_t> scaled(std::size_t(output.width) * std::size_t(output.height) * 4);
-    libyuv::ARGBScale(image->pixels, int(image->bytesPerLine), image->width, image->height, scaled.data(),
-                      output.width * 4, output.width, output.height, libyuv::kFilterBox);
+    AreaScaler(FrameSize{image->width, image->height}, output, 4)
+        .scale(image->pixels, int(image->bytesPerLine), scaled.data(), output.width * 4);
     tjhandle compressor = tjInitCompress();
     tjhandle decompressor = tjInitDecompress();
     std::printf("  chroma at quality 62, %d×%d\n", output.width, output.height);
@@ -257,7 +387,11 @@ void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The test page's fonts need a QGuiApplication, not a display: the screens are the bench's own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     Options options;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype index = 1; index + 1 < arguments.size(); index += 2) {
@@ -273,7 +407,7 @@ int main(int argc, char **argv)
         }
     }
     if (options.sizes.isEmpty()) {
-        options.sizes = {QSize(1920, 1080), QSize(2560, 1440)};
+        options.sizes = {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160), QSize(5120, 2880)};
     }
 
     for (const QSize size : std::as_const(options.sizes)) {
@@ -287,6 +421,7 @@ int main(int argc, char **argv)
         DesktopPainter painter(*connection.value(), size);
         painter.paintDesktop();
         perFrame(*connection.value(), painter, size, options);
+        testPageFidelity(size, options);
         chroma(*connection.value(), size);
         streamingAndIdle(server.name(), painter, options);
     }

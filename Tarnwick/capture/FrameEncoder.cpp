@@ -1,8 +1,6 @@
 #include "Tarnwick/capture/FrameEncoder.h"
 
 #include <libyuv/convert_from_argb.h>
-#include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 
 namespace tarnwick {
@@ -16,30 +14,30 @@ std::size_t area(int width, int height)
     return std::size_t(width) * std::size_t(height);
 }
 
+FrameSize chromaSize(FrameSize size)
+{
+    return {(size.width + 1) / 2, (size.height + 1) / 2};
+}
+
 } // namespace
 
 FrameEncoder::Planes::Planes(FrameSize size)
-    : size(size), y(area(size.width, size.height)), u(area((size.width + 1) / 2, (size.height + 1) / 2)), v(u.size())
+    : size(size), y(area(size.width, size.height)), u(area(chromaSize(size).width, chromaSize(size).height)),
+      v(u.size())
 {
 }
 
-// Measured with bench_capture: converting the whole image first wins while the frame keeps at
-// least half the pixels (1920×1080 to 1440×810: 14 ms against 18); below that the smaller image
-// is cheaper to convert than the box filter over three planes is to run (2560×1440: 21 against
-// 22, 3024×1964: 26 against 39).
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
+// Measured with bench_capture: with the area average converting the whole image first wins at
+// every size, since a plane has a quarter of the samples of the image and its chroma planes a
+// quarter of its pixels (1920×1080 to 1440×810: 10 ms against 19, 5120×2880: 30 against 47).
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize)
 {
-    return fasterRoute(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height));
+    return Route::convertThenScale;
 }
 
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize, FrameSize outputSize)
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize, FrameSize)
 {
-    const std::size_t pixels = area(sourceSize.width, sourceSize.height);
-    if (pixels == 0) {
-        return Route::convertThenScale;
-    }
-    const double kept = double(area(outputSize.width, outputSize.height)) / double(pixels);
-    return kept >= 0.5 ? Route::convertThenScale : Route::scaleThenConvert;
+    return Route::convertThenScale;
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
@@ -58,8 +56,12 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes)
-    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route),
-      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route), m_maximumFrameBytes(maximumFrameBytes),
+      m_compressor(tjInitCompress()),
+      m_lumaScaler(m_sourceSize, m_outputSize, route == Route::convertThenScale ? 1 : 4),
+      m_chromaScaler(route == Route::convertThenScale ? chromaSize(m_sourceSize) : FrameSize{},
+                     route == Route::convertThenScale ? chromaSize(m_outputSize) : FrameSize{}, 1),
+      m_outputPlanes(m_outputSize)
 {
     const bool scales = m_outputSize != m_sourceSize;
     if (scales && m_route == Route::convertThenScale) {
@@ -99,9 +101,14 @@ bool FrameEncoder::toPlanes(const BgraImageView &image)
         return convert(image.pixels, bytesPerLine, m_outputPlanes);
     }
     if (m_route == Route::convertThenScale) {
-        return convert(image.pixels, bytesPerLine, m_fullPlanes) && scale(m_fullPlanes, m_outputPlanes);
+        if (!convert(image.pixels, bytesPerLine, m_fullPlanes)) {
+            return false;
+        }
+        scale(m_fullPlanes, m_outputPlanes);
+        return true;
     }
-    return scale(image, m_scaledBgra) && convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
+    m_lumaScaler.scale(image.pixels, bytesPerLine, m_scaledBgra.data(), m_outputSize.width * 4);
+    return convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
 }
 
 // Full-range BT.601, the colour a JFIF JPEG means.
@@ -112,18 +119,11 @@ bool FrameEncoder::convert(const std::uint8_t *pixels, int bytesPerLine, Planes 
                               planes.size.height) == 0;
 }
 
-bool FrameEncoder::scale(const Planes &from, Planes &to) const
+void FrameEncoder::scale(const Planes &from, Planes &to)
 {
-    return libyuv::I420Scale(from.y.data(), from.lumaStride(), from.u.data(), from.chromaStride(), from.v.data(),
-                             from.chromaStride(), from.size.width, from.size.height, to.y.data(), to.lumaStride(),
-                             to.u.data(), to.chromaStride(), to.v.data(), to.chromaStride(), to.size.width,
-                             to.size.height, libyuv::kFilterBox) == 0;
-}
-
-bool FrameEncoder::scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const
-{
-    return libyuv::ARGBScale(image.pixels, int(image.bytesPerLine), image.width, image.height, to.data(),
-                             m_outputSize.width * 4, m_outputSize.width, m_outputSize.height, libyuv::kFilterBox) == 0;
+    m_lumaScaler.scale(from.y.data(), from.lumaStride(), to.y.data(), to.lumaStride());
+    m_chromaScaler.scale(from.u.data(), from.chromaStride(), to.u.data(), to.chromaStride());
+    m_chromaScaler.scale(from.v.data(), from.chromaStride(), to.v.data(), to.chromaStride());
 }
 
 std::optional<QByteArray> FrameEncoder::compressPlanes()
