@@ -1,5 +1,9 @@
 #include "Tarnwick/capture/AreaScaler.h"
 
+#include <libyuv/rotate.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,156 +11,274 @@ namespace tarnwick {
 
 namespace {
 
-// Weights in 1/16384: a row weighted down keeps 8 fraction bits (255 × 256 fits 16 bits), and
-// such a sample times a horizontal weight fits 32 bits, summed over a footprint too.
-constexpr int weightBits = 14;
-constexpr std::uint32_t weightOne = 1U << weightBits;
-constexpr int reducedFractionBits = 8;
-constexpr int verticalShift = weightBits - reducedFractionBits;
-constexpr int finalShift = weightBits + reducedFractionBits;
+// Weights in 1/256: a sample times its weight, summed with the others of its footprint and the
+// rounding half, fits 16 bits (255 × 256 + 128), so the loops run on 16-bit lanes.
+constexpr int weightBits = 8;
+// Halves round up on the way down and down on the way across, so that the two roundings do not
+// brighten the image between them (by a third of a level at 4/3, where halves are common).
+constexpr std::uint16_t roundingUp = 1U << (weightBits - 1);
+constexpr std::uint16_t roundingDown = roundingUp - 1;
+
+// Output rows are reduced across in bands of this many: one 16-byte vector of a plane's samples.
+constexpr int bandRows = 16;
 
 // Rows are run through in blocks of this many samples: GCC at -O2 vectorises only loops whose
 // length it knows.
 constexpr std::size_t block = 16;
 
-// sums[x] += weight × line[x] over n samples.
-void addWeighted(std::uint32_t *__restrict sums, const std::uint8_t *__restrict line, std::uint32_t weight,
-                 std::size_t n)
+// output[x] = Σ weights[k] × lines[k][x] over the footprint's lines, in 1/256, rounded.
+void weighDown(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights, int count,
+               std::uint8_t *__restrict output, std::size_t samples)
 {
     std::size_t x = 0;
-    for (; x + block <= n; x += block) {
+    for (; x + block <= samples; x += block) {
+        std::uint16_t sums[block];
+        std::fill(sums, sums + block, roundingUp);
+        for (int k = 0; k < count; ++k) {
+            const std::uint8_t *__restrict line = source + k * stride + x;
+            const std::uint16_t weight = weights[k];
+            for (std::size_t i = 0; i < block; ++i) {
+                sums[i] = std::uint16_t(sums[i] + weight * line[i]);
+            }
+        }
         for (std::size_t i = 0; i < block; ++i) {
-            sums[x + i] += weight * line[x + i];
+            output[x + i] = std::uint8_t(sums[i] >> weightBits);
         }
     }
-    for (; x < n; ++x) {
-        sums[x] += weight * line[x];
+    for (; x < samples; ++x) {
+        std::uint16_t sum = roundingUp;
+        for (int k = 0; k < count; ++k) {
+            sum = std::uint16_t(sum + weights[k] * source[k * stride + std::ptrdiff_t(x)]);
+        }
+        output[x] = std::uint8_t(sum >> weightBits);
     }
 }
 
-// The sums back to 8.8 fixed point.
-void narrow(const std::uint32_t *__restrict sums, std::uint16_t *__restrict reduced, std::size_t n)
+// A band turned on its side holds, for each input column, its lanes (the band's rows, times the
+// channels) side by side; each output column is the weighted sum of a few such columns, all
+// lanes at once.
+template <int lanes>
+void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> &firsts,
+                  const std::vector<std::uint16_t> &allWeights, int taps, std::uint8_t *__restrict reduced)
 {
-    const auto one = [](std::uint32_t sum) {
-        return std::uint16_t((sum + (1U << (verticalShift - 1))) >> verticalShift);
-    };
-    std::size_t x = 0;
-    for (; x + block <= n; x += block) {
-        for (std::size_t i = 0; i < block; ++i) {
-            reduced[x + i] = one(sums[x + i]);
+    const std::uint16_t *weights = allWeights.data();
+    for (const int first : firsts) {
+        const std::uint8_t *column = turned + std::ptrdiff_t(first) * lanes;
+        std::uint16_t sums[lanes];
+        std::fill(sums, sums + lanes, roundingDown);
+        for (int k = 0; k < taps; ++k) {
+            const std::uint16_t weight = weights[k];
+            for (int lane = 0; lane < lanes; ++lane) {
+                sums[lane] = std::uint16_t(sums[lane] + weight * column[k * lanes + lane]);
+            }
+        }
+        for (int lane = 0; lane < lanes; ++lane) {
+            reduced[lane] = std::uint8_t(sums[lane] >> weightBits);
+        }
+        weights += taps;
+        reduced += lanes;
+    }
+}
+
+// dst[x][y] = src[y][x] for four-byte pixels; libyuv turns only bytes.
+void turnPixels(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int width,
+                int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *line = source + std::ptrdiff_t(y) * sourceStride;
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(output + std::ptrdiff_t(x) * outputStride + std::ptrdiff_t(y) * 4, line + std::ptrdiff_t(x) * 4,
+                        4);
         }
     }
-    for (; x < n; ++x) {
-        reduced[x] = one(sums[x]);
+}
+
+void turn(int channels, const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int width,
+          int height)
+{
+    if (channels == 1) {
+        libyuv::TransposePlane(source, sourceStride, output, outputStride, width, height);
+    } else {
+        turnPixels(source, sourceStride, output, outputStride, width, height);
     }
 }
 
 } // namespace
 
-// Output index o covers [o·from, (o+1)·from) and source index i covers [i·to, (i+1)·to), in
-// units of 1/(from·to) of a source pixel, so every overlap is a whole number.
+// Output index o covers [o·from, (o+1)·from) and input index i covers [i·to, (i+1)·to), in
+// units of 1/(from·to) of an input sample, so every overlap is a whole number. Each weight is
+// the rounded running total less the one before, so that the rounding errors do not add up
+// across a footprint.
 AreaScaler::Axis AreaScaler::makeAxis(int from, int to)
 {
     Axis axis;
-    axis.footprints.resize(std::size_t(std::max(to, 0)));
+    for (int o = 0; o < to; ++o) {
+        const std::int64_t start = std::int64_t(o) * from;
+        const std::int64_t end = start + from;
+        axis.taps = std::max(axis.taps, int((end + to - 1) / to - start / to));
+    }
+    axis.first.resize(std::size_t(std::max(to, 0)));
+    axis.count.resize(axis.first.size());
+    axis.weights.assign(axis.first.size() * std::size_t(axis.taps), 0);
     for (int o = 0; o < to; ++o) {
         const std::int64_t start = std::int64_t(o) * from;
         const std::int64_t end = start + from;
         const int first = int(start / to);
         const int last = int((end + to - 1) / to);
-        Footprint &footprint = axis.footprints[std::size_t(o)];
-        footprint = {first, last - first, int(axis.weights.size())};
-        std::uint32_t total = 0;
-        std::size_t largest = axis.weights.size();
+        axis.first[std::size_t(o)] = first;
+        axis.count[std::size_t(o)] = last - first;
+        std::int64_t covered = 0;
+        std::int64_t given = 0;
         for (int i = first; i < last; ++i) {
-            const std::int64_t overlap = std::min<std::int64_t>((std::int64_t(i) + 1) * to, end) -
-                                         std::max<std::int64_t>(std::int64_t(i) * to, start);
-            const auto weight = std::uint16_t((overlap * weightOne + from / 2) / from);
-            if (axis.weights.size() == largest || weight > axis.weights[largest]) {
-                largest = axis.weights.size();
-            }
-            axis.weights.push_back(weight);
-            total += weight;
+            covered += std::min<std::int64_t>((std::int64_t(i) + 1) * to, end) -
+                       std::max<std::int64_t>(std::int64_t(i) * to, start);
+            const std::int64_t total = (covered * (1 << weightBits) + from / 2) / from;
+            axis.weights[std::size_t(o) * std::size_t(axis.taps) + std::size_t(i - first)] =
+                std::uint16_t(total - given);
+            given = total;
         }
-        // Rounding may leave the sum a little off one; the largest weight absorbs it.
-        axis.weights[largest] = std::uint16_t(axis.weights[largest] + weightOne - total);
     }
     return axis;
 }
 
 AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels)
-    : m_from(from), m_to(to), m_channels(channels), m_horizontal(makeAxis(from.width, to.width)),
-      m_vertical(makeAxis(from.height, to.height)), m_sums(std::size_t(std::max(from.width * channels, 0))),
-      m_reduced(m_sums.size())
+    : m_from(from), m_to(to), m_channels(channels), m_halved(from)
 {
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
+        return;
+    }
+    while (m_halved.width % 2 == 0 && m_halved.height % 2 == 0 && m_halved.width / 2 >= to.width &&
+           m_halved.height / 2 >= to.height) {
+        m_halved = {m_halved.width / 2, m_halved.height / 2};
+        ++m_halvings;
+    }
+    if (m_halved == m_to) {
+        m_step = Step::copy;
+    } else if (channels == 1 && 4 * to.width == 3 * m_halved.width && 4 * to.height == 3 * m_halved.height) {
+        m_step = Step::threeQuarters;
+    } else {
+        m_step = Step::area;
+        m_across = makeAxis(m_halved.width, to.width);
+        m_down = makeAxis(m_halved.height, to.height);
+        const std::size_t lanes = std::size_t(bandRows) * std::size_t(channels);
+        m_band.resize(lanes * std::size_t(m_halved.width));
+        // Zeroed columns past the last let a footprint's unused taps read within the buffer.
+        m_turned.assign(lanes * std::size_t(m_halved.width + m_across.taps), 0);
+        m_reduced.resize(lanes * std::size_t(to.width));
+    }
+    const int kept = m_step == Step::copy ? m_halvings - 1 : m_halvings;
+    for (int level = 1; level <= kept; ++level) {
+        const std::size_t width = std::size_t(from.width >> level) * std::size_t(channels);
+        m_levels.emplace_back(width * std::size_t(from.height >> level));
+    }
+}
+
+std::pair<int, int> AreaScaler::widened(int firstRow, int lastRow) const
+{
+    const int group = rowGroup();
+    firstRow = std::clamp(firstRow, 0, m_to.height);
+    lastRow = std::clamp(lastRow, firstRow, m_to.height);
+    return {firstRow - firstRow % group, std::min(m_to.height, (lastRow + group - 1) / group * group)};
+}
+
+// The rows of the halved image the last step reads for output rows [firstRow, lastRow), widened.
+AreaScaler::RowSpan AreaScaler::stepRows(int firstRow, int lastRow) const
+{
+    switch (m_step) {
+    case Step::copy: return {firstRow, lastRow};
+    case Step::threeQuarters: return {firstRow / 3 * 4, lastRow / 3 * 4};
+    case Step::area: break;
+    }
+    const std::size_t last = std::size_t(lastRow - 1);
+    return {m_down.first[std::size_t(firstRow)], m_down.first[last] + m_down.count[last]};
 }
 
 AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
 {
-    firstRow = std::clamp(firstRow, 0, m_to.height);
-    lastRow = std::clamp(lastRow, firstRow, m_to.height);
-    if (firstRow == lastRow) {
+    const auto [first, last] = widened(firstRow, lastRow);
+    if (first >= last || m_from.width <= 0 || m_from.height <= 0) {
         return {};
     }
-    const Footprint &first = m_vertical.footprints[std::size_t(firstRow)];
-    const Footprint &last = m_vertical.footprints[std::size_t(lastRow - 1)];
-    return {first.first, last.first + last.count};
+    const RowSpan rows = stepRows(first, last);
+    return {rows.first << m_halvings, rows.last << m_halvings};
 }
 
-// The channel count as a constant lets the compiler keep all of a pixel's sums in registers.
-template <int channels>
-void AreaScaler::reduceRowOf(const std::uint16_t *reduced, std::uint8_t *output) const
+// Input rows [2·firstRow, 2·lastRow) of the image halved level − 1 times into output rows
+// [firstRow, lastRow) of the next: at exactly half libyuv takes the 2×2 box, each sample the
+// rounded mean of four.
+void AreaScaler::halve(const std::uint8_t *source, int sourceStride, int level, int firstRow, int lastRow,
+                       std::uint8_t *output, int outputStride) const
 {
-    const std::uint16_t *weights = m_horizontal.weights.data();
-    for (const Footprint &footprint : m_horizontal.footprints) {
-        const std::uint16_t *sample = reduced + std::ptrdiff_t(footprint.first) * channels;
-        const std::uint16_t *weight = weights + footprint.weights;
-        std::uint32_t sums[channels] = {};
-        for (int k = 0; k < footprint.count; ++k) {
-            for (int c = 0; c < channels; ++c) {
-                sums[c] += std::uint32_t(weight[k]) * sample[k * channels + c];
-            }
-        }
-        for (int c = 0; c < channels; ++c) {
-            output[c] = std::uint8_t((sums[c] + (1U << (finalShift - 1))) >> finalShift);
-        }
-        output += channels;
-    }
-}
-
-void AreaScaler::reduceRow(const std::uint16_t *reduced, std::uint8_t *output) const
-{
-    if (m_channels == 4) {
-        reduceRowOf<4>(reduced, output);
+    const int width = m_from.width >> (level - 1);
+    const std::uint8_t *input = source + std::ptrdiff_t(2 * firstRow) * sourceStride;
+    std::uint8_t *into = output + std::ptrdiff_t(firstRow) * outputStride;
+    const int rows = lastRow - firstRow;
+    if (m_channels == 1) {
+        libyuv::ScalePlane(input, sourceStride, width, 2 * rows, into, outputStride, width / 2, rows,
+                           libyuv::kFilterBox);
     } else {
-        reduceRowOf<1>(reduced, output);
+        libyuv::ARGBScale(input, sourceStride, width, 2 * rows, into, outputStride, width / 2, rows,
+                          libyuv::kFilterBox);
     }
 }
 
 void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
                            int firstRow, int lastRow)
 {
-    firstRow = std::clamp(firstRow, 0, m_to.height);
-    lastRow = std::clamp(lastRow, firstRow, m_to.height);
-    if (m_from == m_to) {
-        for (int row = firstRow; row < lastRow; ++row) {
-            std::memcpy(output + std::ptrdiff_t(row) * outputStride, source + std::ptrdiff_t(row) * sourceStride,
-                        m_sums.size());
-        }
+    const auto [first, last] = widened(firstRow, lastRow);
+    if (first >= last || m_from.width <= 0 || m_from.height <= 0) {
         return;
     }
-    // Down first, then across: the weighting of whole rows together runs over contiguous samples
-    // and vectorises, and leaves only one row per output row to reduce across, which does not.
-    const std::size_t samples = m_sums.size();
-    for (int row = firstRow; row < lastRow; ++row) {
-        const Footprint &footprint = m_vertical.footprints[std::size_t(row)];
-        const std::uint16_t *weight = m_vertical.weights.data() + footprint.weights;
-        std::fill(m_sums.begin(), m_sums.end(), 0U);
-        for (int k = 0; k < footprint.count; ++k) {
-            addWeighted(m_sums.data(), source + std::ptrdiff_t(footprint.first + k) * sourceStride, weight[k], samples);
+    const RowSpan rows = stepRows(first, last);
+    const std::uint8_t *input = source;
+    int inputStride = sourceStride;
+    for (int level = 1; level <= m_halvings; ++level) {
+        const int shift = m_halvings - level;
+        const bool intoOutput = level == m_halvings && m_step == Step::copy;
+        std::uint8_t *into = intoOutput ? output : m_levels[std::size_t(level - 1)].data();
+        const int intoStride = intoOutput ? outputStride : (m_from.width >> level) * m_channels;
+        halve(input, inputStride, level, rows.first << shift, rows.last << shift, into, intoStride);
+        input = into;
+        inputStride = intoStride;
+    }
+    switch (m_step) {
+    case Step::copy:
+        for (int row = first; m_halvings == 0 && row < last; ++row) {
+            std::memcpy(output + std::ptrdiff_t(row) * outputStride, source + std::ptrdiff_t(row) * sourceStride,
+                        std::size_t(m_to.width) * std::size_t(m_channels));
         }
-        narrow(m_sums.data(), m_reduced.data(), samples);
-        reduceRow(m_reduced.data(), output + std::ptrdiff_t(row) * outputStride);
+        break;
+    case Step::threeQuarters:
+        libyuv::ScalePlane(input + std::ptrdiff_t(rows.first) * inputStride, inputStride, m_halved.width,
+                           rows.last - rows.first, output + std::ptrdiff_t(first) * outputStride, outputStride,
+                           m_to.width, last - first, libyuv::kFilterBox);
+        break;
+    case Step::area: areaStep(input, inputStride, output, outputStride, first, last); break;
+    }
+}
+
+void AreaScaler::areaStep(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
+                          int firstRow, int lastRow)
+{
+    const int samples = m_halved.width * m_channels;
+    const int lanes = bandRows * m_channels;
+    for (int band = firstRow; band < lastRow; band += bandRows) {
+        const int rows = std::min(bandRows, lastRow - band);
+        for (int row = 0; row < rows; ++row) {
+            const std::size_t at = std::size_t(band + row);
+            const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
+            weighDown(source + std::ptrdiff_t(m_down.first[at]) * sourceStride, sourceStride, weights, m_down.count[at],
+                      m_band.data() + std::ptrdiff_t(row) * samples, std::size_t(samples));
+        }
+        turn(m_channels, m_band.data(), samples, m_turned.data(), lanes, m_halved.width, rows);
+        if (m_channels == 1) {
+            reduceAcross<bandRows>(m_turned.data(), m_across.first, m_across.weights, m_across.taps, m_reduced.data());
+        } else {
+            reduceAcross<bandRows * 4>(m_turned.data(), m_across.first, m_across.weights, m_across.taps,
+                                       m_reduced.data());
+        }
+        turn(m_channels, m_reduced.data(), lanes, output + std::ptrdiff_t(band) * outputStride, outputStride, rows,
+             m_to.width);
     }
 }
 

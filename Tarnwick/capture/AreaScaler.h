@@ -3,17 +3,21 @@
 #include "Tarnwick/capture/FrameSize.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
 
-// Shrinks 8-bit images of one size to another so that every output sample is the exact average
-// of the source area it covers, partly covered source pixels counted by the share of them it
-// covers. Separable: the source rows an output row covers are first weighted together, then
-// that row is reduced across. Weights are fixed point, worked out once for the pair of sizes; buffers are made
-// once too, so scaling allocates nothing.
+// Shrinks 8-bit images of one size to another so that every output sample is the average of the
+// source area it covers, partly covered pixels counted by the share covered. Fast enough for
+// every frame: while both sides stay at least twice the output's, the image is first halved by
+// libyuv's exact 2×2 box; what is left, less than 2×, is one area step, libyuv's exact 3/4 box
+// where the sizes are exactly that, otherwise our own with 8-bit weights worked out once for the
+// pair of sizes. Above 2× a partly covered pixel of the halved image thus counts for all four of
+// its source pixels, which spreads the footprint's edge by at most one source pixel.
 //
-// Samples are interleaved channels of equal weight: 1 for a plane, 4 for BGRA pixels.
+// Samples are interleaved channels of equal weight: 1 for a plane, 4 for BGRA pixels. Buffers are
+// made once, so scaling allocates nothing. One thread at a time: the buffers are the scaler's.
 class AreaScaler {
 public:
     // channels is 1 or 4.
@@ -22,8 +26,13 @@ public:
     [[nodiscard]] FrameSize sourceSize() const { return m_from; }
     [[nodiscard]] FrameSize outputSize() const { return m_to; }
 
-    // Output rows [firstRow, lastRow) only, reading only the source rows they cover; the rows
-    // come out the same as in a scale of the whole image. The strides are in bytes.
+    // Output rows come in groups of this many (3 under libyuv's 3/4 step, else 1): a range of
+    // rows is widened to whole groups.
+    [[nodiscard]] int rowGroup() const { return m_step == Step::threeQuarters ? 3 : 1; }
+
+    // Output rows [firstRow, lastRow), widened to whole groups, reading only the source rows
+    // sourceRows() names; the rows come out the same as in a scale of the whole image. The
+    // strides are in bytes.
     void scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int firstRow,
                    int lastRow);
     void scale(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride)
@@ -31,7 +40,7 @@ public:
         scaleRows(source, sourceStride, output, outputStride, 0, m_to.height);
     }
 
-    // The source rows output rows [firstRow, lastRow) are made from: [first, last).
+    // The source rows that output rows [firstRow, lastRow) are made from: [first, last).
     struct RowSpan {
         int first = 0;
         int last = 0;
@@ -39,31 +48,44 @@ public:
     [[nodiscard]] RowSpan sourceRows(int firstRow, int lastRow) const;
 
 private:
-    // One output index along one axis: the source indices it covers and where their weights
-    // start in the axis's weight table.
-    struct Footprint {
-        int first = 0;
-        int count = 0;
-        int weights = 0;
+    enum class Step {
+        copy,          // the halved image is the output
+        threeQuarters, // libyuv's 3/4 box, whose weights are the exact area ones
+        area,          // our own
     };
+
+    // One axis of the area step: for each output index the first input index it covers, how
+    // many it covers, and their weights in 1/256, summing to 256, padded with 0 to taps, the
+    // most any index covers.
     struct Axis {
-        std::vector<Footprint> footprints;
-        std::vector<std::uint16_t> weights; // of each footprint, in 1/16384, summing to 1
+        int taps = 0;
+        std::vector<int> first;
+        std::vector<int> count;
+        std::vector<std::uint16_t> weights;
     };
 
     static Axis makeAxis(int from, int to);
-    // One row weighted down, reduced across into an output row.
-    void reduceRow(const std::uint16_t *reduced, std::uint8_t *output) const;
-    template <int channels>
-    void reduceRowOf(const std::uint16_t *reduced, std::uint8_t *output) const;
+    [[nodiscard]] RowSpan stepRows(int firstRow, int lastRow) const;
+    [[nodiscard]] std::pair<int, int> widened(int firstRow, int lastRow) const;
+    void halve(const std::uint8_t *source, int sourceStride, int level, int firstRow, int lastRow, std::uint8_t *output,
+               int outputStride) const;
+    void areaStep(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int firstRow,
+                  int lastRow);
 
     FrameSize m_from;
     FrameSize m_to;
     int m_channels;
-    Axis m_horizontal;
-    Axis m_vertical;
-    std::vector<std::uint32_t> m_sums;    // source rows being weighted together
-    std::vector<std::uint16_t> m_reduced; // and their weighted sum, 8.8 fixed point
+    int m_halvings = 0;
+    FrameSize m_halved;                              // the size after the halvings, the area step's input
+    std::vector<std::vector<std::uint8_t>> m_levels; // the halved images but the last, when it is the output
+    Step m_step = Step::copy;
+    Axis m_across;
+    Axis m_down;
+    // The area step works on bands of output rows: weighted down, turned on their side so that
+    // the reduction across runs down columns of a band's rows at once, then turned back.
+    std::vector<std::uint8_t> m_band;
+    std::vector<std::uint8_t> m_turned;
+    std::vector<std::uint8_t> m_reduced;
 };
 
 } // namespace tarnwick

@@ -54,10 +54,35 @@ double overlap(int o, int i, int from, int to)
     return std::max(0.0, std::min(end, double(i + 1)) - std::max(start, double(i)));
 }
 
-// The exact area average of every output sample, in doubles.
-std::vector<double> reference(const Image &source, FrameSize to)
+// Samples in doubles, with the size and the channels of an image.
+struct Field {
+    FrameSize size;
+    int channels = 1;
+    std::vector<double> samples;
+
+    [[nodiscard]] double at(int x, int y, int c) const
+    {
+        return samples[(std::size_t(y) * std::size_t(size.width) + std::size_t(x)) * std::size_t(channels) +
+                       std::size_t(c)];
+    }
+};
+
+Field field(const Image &image)
 {
-    std::vector<double> result(std::size_t(to.width * to.height * source.channels));
+    Field result{image.size, image.channels, {}};
+    for (int y = 0; y < image.size.height; ++y) {
+        for (int x = 0; x < image.size.width * image.channels; ++x) {
+            result.samples.push_back(image.at(x / image.channels, y, x % image.channels));
+        }
+    }
+    return result;
+}
+
+// The exact area average of every output sample.
+Field areaAverage(const Field &source, FrameSize to)
+{
+    Field result{to, source.channels, {}};
+    const double footprint = double(source.size.width) / to.width * source.size.height / to.height;
     for (int r = 0; r < to.height; ++r) {
         for (int o = 0; o < to.width; ++o) {
             for (int c = 0; c < source.channels; ++c) {
@@ -68,13 +93,23 @@ std::vector<double> reference(const Image &source, FrameSize to)
                         sum += wy * overlap(o, i, source.size.width, to.width) * source.at(i, j, c);
                     }
                 }
-                const double footprint = double(source.size.width) / to.width * source.size.height / to.height;
-                const int at = (r * to.width + o) * source.channels + c;
-                result[std::size_t(at)] = sum / footprint;
+                result.samples.push_back(sum / footprint);
             }
         }
     }
     return result;
+}
+
+// What the scaler promises: the image halved by exact 2×2 means while both sides are even and
+// stay at least the output's, then the area average of what is left.
+Field reference(const Image &image, FrameSize to)
+{
+    Field source = field(image);
+    while (source.size.width % 2 == 0 && source.size.height % 2 == 0 && source.size.width / 2 >= to.width &&
+           source.size.height / 2 >= to.height) {
+        source = areaAverage(source, {source.size.width / 2, source.size.height / 2});
+    }
+    return areaAverage(source, to);
 }
 
 Image scaled(const Image &source, FrameSize to)
@@ -85,17 +120,24 @@ Image scaled(const Image &source, FrameSize to)
     return output;
 }
 
-double largestError(const Image &output, const std::vector<double> &expected)
-{
+struct Errors {
     double largest = 0;
+    double mean = 0; // signed: a bias shows here
+};
+
+Errors errors(const Image &output, const Field &expected)
+{
+    Errors result;
     for (int y = 0; y < output.size.height; ++y) {
         for (int x = 0; x < output.size.width * output.channels; ++x) {
-            const int at = y * output.size.width * output.channels + x;
-            const double want = expected[std::size_t(at)];
-            largest = std::max(largest, std::abs(output.at(x / output.channels, y, x % output.channels) - want));
+            const int c = x % output.channels;
+            const double error = output.at(x / output.channels, y, c) - expected.at(x / output.channels, y, c);
+            result.largest = std::max(result.largest, std::abs(error));
+            result.mean += error;
         }
     }
-    return largest;
+    result.mean /= double(expected.samples.size());
+    return result;
 }
 
 // Alternate black and white lines one pixel wide, across x (vertical lines) or across y.
@@ -129,19 +171,27 @@ void TestAreaScaler::matchesExactAreaAverage_data()
     QTest::addColumn<FrameSize>("from");
     QTest::addColumn<FrameSize>("to");
     QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("roundsUp");
 
+    // roundsUp: a step of libyuv's that averages averages, each with its half rounded up (the 3/4
+    // box of a plane, the 2×2 box of BGRA pixels), which leaves the image up to three quarters of a
+    // level brighter.
+    const auto row = [](const char *name, FrameSize from, FrameSize to, int channels, bool roundsUp = false) {
+        QTest::addRow("%s, %d channel(s)", name, channels) << from << to << channels << roundsUp;
+    };
     for (const int channels : {1, 4}) {
-        const auto row = [channels](const char *name, FrameSize from, FrameSize to) {
-            QTest::addRow("%s, %d channel(s)", name, channels) << from << to << channels;
-        };
-        row("1:1 copies", {13, 7}, {13, 7});
-        row("1.33", {32, 16}, {24, 12});
-        row("1.78", {64, 32}, {36, 18});
-        row("2", {30, 18}, {15, 9});
-        row("2.67", {64, 40}, {24, 15});
-        row("3.56", {64, 32}, {18, 9});
-        row("different ratios across and down", {50, 21}, {14, 20});
+        row("1:1 copies", {13, 7}, {13, 7}, channels);
+        row("1.78", {64, 32}, {36, 18}, channels);
+        row("different ratios across and down", {50, 21}, {14, 20}, channels);
+        row("2.67, halved then 3/4", {64, 40}, {24, 15}, channels, true);
     }
+    row("1.33, libyuv's 3/4", {32, 16}, {24, 12}, 1, true);
+    row("1.33, our own", {32, 16}, {24, 12}, 4);
+    row("2, halved", {30, 18}, {15, 9}, 1);
+    row("2, halved", {30, 18}, {15, 9}, 4, true);
+    row("3.56, halved then 1.78", {64, 32}, {18, 9}, 1);
+    row("3.56, halved then 1.78", {64, 32}, {18, 9}, 4, true);
+    row("5, odd sides, no halving", {45, 35}, {9, 7}, 1);
 }
 
 void TestAreaScaler::matchesExactAreaAverage()
@@ -149,11 +199,14 @@ void TestAreaScaler::matchesExactAreaAverage()
     QFETCH(FrameSize, from);
     QFETCH(FrameSize, to);
     QFETCH(int, channels);
+    QFETCH(bool, roundsUp);
 
     const Image source = noise(from, channels);
-    const Image output = scaled(source, to);
-    QVERIFY2(largestError(output, reference(source, to)) <= 1.0,
-             qPrintable(QString::number(largestError(output, reference(source, to)))));
+    const Errors error = errors(scaled(source, to), reference(source, to));
+    // Each 8-bit step rounds (a halving, the rows weighted down, the result), ours never always
+    // the same way.
+    QVERIFY2(error.largest <= 2.0 && std::abs(error.mean) <= (roundsUp ? 0.75 : 0.2),
+             qPrintable(QStringLiteral("largest %1, mean %2").arg(error.largest).arg(error.mean)));
 }
 
 void TestAreaScaler::gratingBecomesGrey_data()
@@ -166,8 +219,10 @@ void TestAreaScaler::gratingBecomesGrey_data()
         const auto row = [vertical](const char *name, FrameSize from, FrameSize to) {
             QTest::addRow("%s, %s lines", name, vertical ? "vertical" : "horizontal") << from << to << vertical;
         };
+        row("1.33", {64, 48}, {48, 36});
         row("2", {64, 64}, {32, 32});
         row("1.78", {256, 144}, {144, 81});
+        row("2.67", {128, 64}, {48, 24});
         row("3.56", {512, 288}, {144, 81});
         row("4", {256, 256}, {64, 64});
     }
@@ -184,7 +239,7 @@ void TestAreaScaler::gratingBecomesGrey()
 
     const Image source = grating(from, vertical);
     const Image output = scaled(source, to);
-    QVERIFY(largestError(output, reference(source, to)) <= 1.0);
+    QVERIFY(errors(output, reference(source, to)).largest <= 2.0);
 
     const double ratio = vertical ? double(from.width) / to.width : double(from.height) / to.height;
     const double spread = std::fmod(ratio, 2.0) == 0 ? 0.5 : 127.5 / ratio + 1;
@@ -199,46 +254,67 @@ void TestAreaScaler::gratingBecomesGrey()
 
 void TestAreaScaler::rowRangeMatchesWholeImage_data()
 {
+    QTest::addColumn<FrameSize>("from");
+    QTest::addColumn<FrameSize>("to");
+    QTest::addColumn<int>("channels");
     QTest::addColumn<int>("firstRow");
     QTest::addColumn<int>("lastRow");
 
-    // 64×45 to 18×13: 3.46 source rows an output row.
-    QTest::newRow("first row") << 0 << 1;
-    QTest::newRow("last row") << 12 << 13;
-    QTest::newRow("middle") << 5 << 8;
-    QTest::newRow("all") << 0 << 13;
+    for (const int channels : {1, 4}) {
+        const auto row = [channels](const char *name, FrameSize from, FrameSize to, int first, int last) {
+            QTest::addRow("%s, %d channel(s)", name, channels) << from << to << channels << first << last;
+        };
+        // 3.46 source rows an output row, no halving (45 is odd).
+        row("area step, first row", {64, 45}, {18, 13}, 0, 1);
+        row("area step, last row", {64, 45}, {18, 13}, 12, 13);
+        row("area step, middle", {64, 45}, {18, 13}, 5, 8);
+        row("area step, more rows than a band", {64, 45}, {18, 13}, 0, 13);
+        row("halved, then the area step", {64, 44}, {18, 13}, 4, 9);
+        // Halved, then 3/4 (libyuv's for a plane, in groups of three rows; ours for pixels).
+        row("halved, then 3/4, inside a group", {64, 40}, {24, 15}, 4, 5);
+        row("halved, then 3/4, across groups", {64, 40}, {24, 15}, 2, 10);
+        row("halved only", {36, 26}, {18, 13}, 3, 7);
+        row("1:1", {18, 13}, {18, 13}, 3, 7);
+    }
 }
 
-// A range is scaled from the source rows it covers alone: the rest of the source is garbage here.
+// A range is scaled from the source rows it names alone: the rest of the source is garbage here.
 void TestAreaScaler::rowRangeMatchesWholeImage()
 {
+    QFETCH(FrameSize, from);
+    QFETCH(FrameSize, to);
+    QFETCH(int, channels);
     QFETCH(int, firstRow);
     QFETCH(int, lastRow);
 
-    const FrameSize from{64, 45};
-    const FrameSize to{18, 13};
-    for (const int channels : {1, 4}) {
-        const Image source = noise(from, channels);
-        const Image whole = scaled(source, to);
+    const Image source = noise(from, channels);
+    const Image whole = scaled(source, to);
 
-        AreaScaler scaler(from, to, channels);
-        const AreaScaler::RowSpan span = scaler.sourceRows(firstRow, lastRow);
-        QVERIFY(span.first >= 0 && span.first < span.last && span.last <= from.height);
-        Image partialSource = source;
-        for (int y = 0; y < from.height; ++y) {
-            for (int x = 0; (y < span.first || y >= span.last) && x < from.width * channels; ++x) {
-                partialSource.at(x / channels, y, x % channels) = std::uint8_t(255 - (x * 31 + y * 17) % 64);
-            }
+    AreaScaler scaler(from, to, channels);
+    const int group = scaler.rowGroup();
+    const int widenedFirst = firstRow / group * group;
+    const int widenedLast = std::min(to.height, (lastRow + group - 1) / group * group);
+    const AreaScaler::RowSpan span = scaler.sourceRows(firstRow, lastRow);
+    QVERIFY(span.first >= 0 && span.first < span.last && span.last <= from.height);
+    // No more than the rows the widened range covers, give or take the halvings' whole pairs.
+    const double down = double(from.height) / to.height;
+    QVERIFY2(span.first >= int(widenedFirst * down) - 4 && span.last <= int(std::ceil(widenedLast * down)) + 4,
+             qPrintable(QStringLiteral("%1 to %2").arg(span.first).arg(span.last)));
+
+    Image partialSource = source;
+    for (int y = 0; y < from.height; ++y) {
+        for (int x = 0; (y < span.first || y >= span.last) && x < from.width * channels; ++x) {
+            partialSource.at(x / channels, y, x % channels) = std::uint8_t(255 - (x * 31 + y * 17) % 64);
         }
-        Image part(to, channels);
-        scaler.scaleRows(partialSource.bytes.data(), partialSource.stride, part.bytes.data(), part.stride, firstRow,
-                         lastRow);
-        for (int y = 0; y < to.height; ++y) {
-            const bool inRange = y >= firstRow && y < lastRow;
-            for (int x = 0; x < to.width * channels; ++x) {
-                const std::uint8_t want = inRange ? whole.at(x / channels, y, x % channels) : 0xAA;
-                QCOMPARE(part.at(x / channels, y, x % channels), want);
-            }
+    }
+    Image part(to, channels);
+    scaler.scaleRows(partialSource.bytes.data(), partialSource.stride, part.bytes.data(), part.stride, firstRow,
+                     lastRow);
+    for (int y = 0; y < to.height; ++y) {
+        const bool inRange = y >= widenedFirst && y < widenedLast;
+        for (int x = 0; x < to.width * channels; ++x) {
+            const std::uint8_t want = inRange ? whole.at(x / channels, y, x % channels) : 0xAA;
+            QCOMPARE(part.at(x / channels, y, x % channels), want);
         }
     }
 }
