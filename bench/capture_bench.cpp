@@ -1,15 +1,16 @@
 // Screen capture costs on a private Xvfb of each size, printed, never judged:
 //
 //   per frame:  grab (MIT-SHM with the pointer drawn in), scale and convert to 4:2:0 planes
-//               by each route, compress, and the total by the faster route; median and 95th
-//               percentile of wall time on one core, with the JPEG size
+//               by each route and by libyuv's filter as the encoder had it before, compress,
+//               and the total; median and 95th percentile of wall time on one core and the
+//               median of the thread's CPU time, with the JPEG size
 //   streaming:  the real capture with the screen changing all the time: frames per second and
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
 //   idle:       the real capture with a still screen: frames and CPU seconds per minute
 //   fidelity:   a test page drawn in memory (small text, 1-px line gratings, a smooth field)
 //               encoded by each route: PSNR of the decoded frame against the exact area average
-//               of the page, JPEG bytes and time per frame; libyuv's kFilterBox beside it
+//               of the page, JPEG bytes and time per frame; libyuv's filter, before, beside it
 //   chroma:     the scaled page compressed 4:2:0 and 4:4:4 at quality 62: size, time, and how
 //               close the decoded marks come to the original (PSNR over the whole frame and
 //               over the coloured marks alone, where halved chroma shows first)
@@ -21,6 +22,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
+#include "bench/LibyuvEncoder.h"
 #include "bench/ProcessFigures.h"
 #include "bench/Statistics.h"
 #include "bench/TestPage.h"
@@ -34,7 +36,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 
-#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 #include <xcb/xfixes.h>
 
@@ -42,6 +43,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -95,61 +99,94 @@ double captureThreadCpuSeconds()
     return threadCpuSeconds(getpid(), "Pellomark.captu").value_or(0);
 }
 
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One way from a screen image to a JPEG, timed frame by frame: wall time, and this thread's CPU
+// time, which other work on the machine moves less.
+struct Path {
+    const char *name;
+    std::function<bool(const BgraImageView &)> toPlanes;
+    std::function<std::optional<QByteArray>()> compressPlanes;
+    std::vector<double> scale, scaleCpu, compress, total, totalCpu, bytes;
+};
+
+template <typename Encoder>
+Path pathOf(const char *name, Encoder &encoder)
+{
+    return {name,
+            [&encoder](const BgraImageView &image) { return encoder.toPlanes(image); },
+            [&encoder] { return encoder.compressPlanes(); },
+            {},
+            {},
+            {},
+            {},
+            {},
+            {}};
+}
+
 void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize size, const Options &options)
 {
     // The pointer image needs XFIXES 2, as the real capture asks for.
     free(xcb_xfixes_query_version_reply(connection.get(), xcb_xfixes_query_version(connection.get(), 2, 0), nullptr));
     X11ScreenGrabber grabber(connection, size);
     const FrameSize source{size.width(), size.height()};
-    struct Timings {
-        FrameEncoder encoder;
-        std::vector<double> scale, compress, total;
-        std::vector<double> bytes;
-    };
-    Timings routes[] = {{FrameEncoder(source, FrameEncoder::Route::convertThenScale), {}, {}, {}, {}},
-                        {FrameEncoder(source, FrameEncoder::Route::scaleThenConvert), {}, {}, {}, {}}};
+    FrameEncoder convertFirst(source, FrameEncoder::Route::convertThenScale);
+    FrameEncoder scaleFirst(source, FrameEncoder::Route::scaleThenConvert);
+    LibyuvEncoder before(source);
+    Path paths[] = {pathOf("convert then scale", convertFirst), pathOf("scale then convert", scaleFirst),
+                    pathOf("libyuv's filter, before", before)};
     std::vector<double> grabs;
     const QRect rectangle(QPoint(0, 0), size);
     for (int frame = 0; frame < options.frames; ++frame) {
         painter.change(frame);
-        for (Timings &route : routes) {
+        for (Path &path : paths) {
             const Clock::time_point start = Clock::now();
+            const double startCpu = threadCpuMilliseconds();
             const std::optional<BgraImageView> image = grabber.grab(rectangle);
             const Clock::time_point grabbed = Clock::now();
-            if (!image || !route.encoder.toPlanes(*image)) {
+            const double grabbedCpu = threadCpuMilliseconds();
+            if (!image || !path.toPlanes(*image)) {
                 std::printf("  the grab or the conversion failed\n");
                 return;
             }
             const Clock::time_point converted = Clock::now();
-            const std::optional<QByteArray> jpeg = route.encoder.compressPlanes();
+            const double convertedCpu = threadCpuMilliseconds();
+            const std::optional<QByteArray> jpeg = path.compressPlanes();
             const Clock::time_point compressed = Clock::now();
             grabs.push_back(milliseconds(grabbed - start));
-            route.scale.push_back(milliseconds(converted - grabbed));
-            route.compress.push_back(milliseconds(compressed - converted));
-            route.total.push_back(milliseconds(compressed - start));
-            route.bytes.push_back(jpeg ? double(jpeg->size()) : 0);
+            path.scale.push_back(milliseconds(converted - grabbed));
+            path.scaleCpu.push_back(convertedCpu - grabbedCpu);
+            path.compress.push_back(milliseconds(compressed - converted));
+            path.total.push_back(milliseconds(compressed - start));
+            path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
+            path.bytes.push_back(jpeg ? double(jpeg->size()) : 0);
         }
     }
     const Summary grab = summarise(grabs);
-    const FrameSize output = routes[0].encoder.outputSize();
-    std::printf("  per frame, %d frames, to %d×%d (ms, median / p95)%s\n", options.frames, output.width, output.height,
-                grabber.usesSharedMemory() ? "" : ", without shared memory");
+    const FrameSize output = convertFirst.outputSize();
+    std::printf("  per frame, %d frames, to %d×%d (ms, wall median / p95, CPU median)%s\n", options.frames,
+                output.width, output.height, grabber.usesSharedMemory() ? "" : ", without shared memory");
     std::printf("    grab with pointer         %6.2f / %6.2f\n", grab.median, grab.p95);
-    const char *names[] = {"convert then scale", "scale then convert"};
-    for (std::size_t index = 0; index < 2; ++index) {
-        const Summary scale = summarise(routes[index].scale);
-        const Summary compress = summarise(routes[index].compress);
-        const Summary total = summarise(routes[index].total);
-        const Summary bytes = summarise(routes[index].bytes);
-        std::printf("    %s:\n", names[index]);
-        std::printf("      scale and convert       %6.2f / %6.2f\n", scale.median, scale.p95);
+    for (const Path &path : paths) {
+        const Summary scale = summarise(path.scale);
+        const Summary compress = summarise(path.compress);
+        const Summary total = summarise(path.total);
+        const Summary bytes = summarise(path.bytes);
+        std::printf("    %s:\n", path.name);
+        std::printf("      scale and convert       %6.2f / %6.2f, CPU %6.2f\n", scale.median, scale.p95,
+                    summarise(path.scaleCpu).median);
         std::printf("      compress                %6.2f / %6.2f\n", compress.median, compress.p95);
-        std::printf("      total                   %6.2f / %6.2f   JPEG %.0f / %.0f bytes\n", total.median, total.p95,
-                    bytes.median, bytes.p95);
+        std::printf("      total                   %6.2f / %6.2f, CPU %6.2f   JPEG %.0f / %.0f bytes\n", total.median,
+                    total.p95, summarise(path.totalCpu).median, bytes.median, bytes.p95);
     }
-    const bool firstFaster = summarise(routes[0].total).median <= summarise(routes[1].total).median;
-    std::printf("    faster here: %s; the encoder picks %s\n", names[firstFaster ? 0 : 1],
-                names[FrameEncoder::fasterRoute(source) == FrameEncoder::Route::convertThenScale ? 0 : 1]);
+    const bool firstFaster = summarise(paths[0].scaleCpu).median <= summarise(paths[1].scaleCpu).median;
+    std::printf("    faster here (CPU): %s; the encoder picks %s\n", paths[firstFaster ? 0 : 1].name,
+                paths[FrameEncoder::fasterRoute(source) == FrameEncoder::Route::convertThenScale ? 0 : 1].name);
 }
 
 struct Fidelity {
@@ -247,21 +284,6 @@ double psnr(tjhandle decompressor, const QByteArray &jpeg, FrameSize size, const
     return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(reference.size()) / squared);
 }
 
-// libyuv's kFilterBox as the encoder used it before: the image scaled, then compressed 4:2:0.
-QByteArray libyuvBoxJpeg(tjhandle compressor, const BgraImageView &image, FrameSize output)
-{
-    std::vector<std::uint8_t> scaled(std::size_t(output.width) * std::size_t(output.height) * 4);
-    libyuv::ARGBScale(image.pixels, int(image.bytesPerLine), image.width, image.height, scaled.data(), output.width * 4,
-                      output.width, output.height, libyuv::kFilterBox);
-    unsigned char *jpeg = nullptr;
-    unsigned long bytes = 0;
-    tjCompress2(compressor, scaled.data(), output.width, output.width * 4, output.height, TJPF_BGRX, &jpeg, &bytes,
-                TJSAMP_420, 62, 0);
-    QByteArray result(reinterpret_cast<const char *>(jpeg), qsizetype(bytes));
-    tjFree(jpeg);
-    return result;
-}
-
 void testPageFidelity(QSize size, const Options &options)
 {
     const QImage page = drawTestPage(size);
@@ -269,41 +291,36 @@ void testPageFidelity(QSize size, const Options &options)
     const FrameSize source{size.width(), size.height()};
     const FrameSize output = outputFrameSize(size.width(), size.height());
     const std::vector<double> reference = areaAverage(page, output);
-    tjhandle compressor = tjInitCompress();
     tjhandle decompressor = tjInitDecompress();
-    std::printf("  test page to %d×%d: PSNR against its exact area average, JPEG, time per frame (median / p95)\n",
+    std::printf("  test page to %d×%d: PSNR against its exact area average, JPEG, time per frame (wall median / "
+                "p95, CPU median)\n",
                 output.width, output.height);
+    FrameEncoder convertFirst(source, FrameEncoder::Route::convertThenScale);
+    FrameEncoder scaleFirst(source, FrameEncoder::Route::scaleThenConvert);
+    LibyuvEncoder before(source);
+    Path paths[] = {pathOf("convert then scale", convertFirst), pathOf("scale then convert", scaleFirst),
+                    pathOf("libyuv's filter, before", before)};
+    const FrameEncoder::Route picked = FrameEncoder::fasterRoute(source);
     const int frames = std::min(options.frames, 50);
-    const auto route = [&](FrameEncoder::Route which, const char *name) {
-        FrameEncoder encoder(source, which);
-        std::vector<double> times;
+    for (std::size_t index = 0; index < std::size(paths); ++index) {
+        Path &path = paths[index];
         std::optional<QByteArray> jpeg;
         for (int frame = 0; frame < frames; ++frame) {
             const Clock::time_point start = Clock::now();
-            jpeg = encoder.encode(image);
-            times.push_back(milliseconds(Clock::now() - start));
+            const double startCpu = threadCpuMilliseconds();
+            jpeg = path.toPlanes(image) ? path.compressPlanes() : std::nullopt;
+            path.total.push_back(milliseconds(Clock::now() - start));
+            path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
         }
-        const Summary time = summarise(times);
-        std::printf("    %-28s PSNR %5.1f dB  %7lld bytes  %6.2f / %6.2f ms%s\n", name,
+        const Summary time = summarise(path.total);
+        const bool encoders = (index == 0 && picked == FrameEncoder::Route::convertThenScale) ||
+                              (index == 1 && picked == FrameEncoder::Route::scaleThenConvert);
+        std::printf("    %-26s PSNR %5.1f dB  %7lld bytes  %6.2f / %6.2f ms, CPU %6.2f ms%s\n", path.name,
                     jpeg ? psnr(decompressor, *jpeg, output, reference) : 0.0,
                     jpeg ? static_cast<long long>(jpeg->size()) : 0LL, time.median, time.p95,
-                    FrameEncoder::fasterRoute(source) == which ? "  (the encoder's route)" : "");
-    };
-    route(FrameEncoder::Route::convertThenScale, "convert then scale");
-    route(FrameEncoder::Route::scaleThenConvert, "scale then convert");
-    std::vector<double> times;
-    QByteArray jpeg;
-    for (int frame = 0; frame < frames; ++frame) {
-        const Clock::time_point start = Clock::now();
-        jpeg = libyuvBoxJpeg(compressor, image, output);
-        times.push_back(milliseconds(Clock::now() - start));
+                    summarise(path.totalCpu).median, encoders ? "  (the encoder's route)" : "");
     }
-    const Summary time = summarise(times);
-    std::printf("    %-28s PSNR %5.1f dB  %7lld bytes  %6.2f / %6.2f ms\n", "libyuv kFilterBox, before",
-                psnr(decompressor, jpeg, output, reference), static_cast<long long>(jpeg.size()), time.median,
-                time.p95);
     tjDestroy(decompressor);
-    tjDestroy(compressor);
 }
 
 void chroma(const X11Connection &connection, QSize size)

@@ -26,57 +26,130 @@ constexpr int bandRows = 16;
 // length it knows.
 constexpr std::size_t block = 16;
 
-// output[x] = Σ weights[k] × lines[k][x] over the footprint's lines, in 1/256, rounded.
-void weighDown(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights, int count,
+// Up to this many taps the loops below name each tap on its own, which GCC and clang keep in
+// registers and vectorise; more, rare, go through a loop over the taps.
+constexpr int mostNamedTaps = 4;
+
+// Σ weights[k] × samples[k] + rounding, in 1/256, of up to four named taps, the rest 0.
+struct Taps {
+    std::uint16_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+
+    Taps(const std::uint16_t *weights, int count)
+        : w0(weights[0]), w1(count > 1 ? weights[1] : 0), w2(count > 2 ? weights[2] : 0), w3(count > 3 ? weights[3] : 0)
+    {
+    }
+};
+
+template <int count>
+std::uint8_t weighed(const Taps &taps, std::uint16_t rounding, std::uint8_t s0, std::uint8_t s1, std::uint8_t s2,
+                     std::uint8_t s3)
+{
+    auto sum = std::uint16_t(rounding + taps.w0 * s0);
+    if constexpr (count > 1) {
+        sum = std::uint16_t(sum + taps.w1 * s1);
+    }
+    if constexpr (count > 2) {
+        sum = std::uint16_t(sum + taps.w2 * s2);
+    }
+    if constexpr (count > 3) {
+        sum = std::uint16_t(sum + taps.w3 * s3);
+    }
+    return std::uint8_t(sum >> weightBits);
+}
+
+// output[x] = Σ weights[k] × line k[x] over the footprint's lines, in 1/256, rounded.
+template <int count>
+void weighDown(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights,
                std::uint8_t *__restrict output, std::size_t samples)
 {
+    const Taps taps(weights, count);
+    const std::uint8_t *__restrict l0 = source;
+    const std::uint8_t *__restrict l1 = source + (count > 1 ? stride : 0);
+    const std::uint8_t *__restrict l2 = source + (count > 2 ? 2 * stride : 0);
+    const std::uint8_t *__restrict l3 = source + (count > 3 ? 3 * stride : 0);
     std::size_t x = 0;
     for (; x + block <= samples; x += block) {
-        std::uint16_t sums[block];
-        std::fill(sums, sums + block, roundingUp);
-        for (int k = 0; k < count; ++k) {
-            const std::uint8_t *__restrict line = source + k * stride + x;
-            const std::uint16_t weight = weights[k];
-            for (std::size_t i = 0; i < block; ++i) {
-                sums[i] = std::uint16_t(sums[i] + weight * line[i]);
-            }
-        }
         for (std::size_t i = 0; i < block; ++i) {
-            output[x + i] = std::uint8_t(sums[i] >> weightBits);
+            const std::size_t at = x + i;
+            output[at] = weighed<count>(taps, roundingUp, l0[at], l1[at], l2[at], l3[at]);
         }
     }
     for (; x < samples; ++x) {
-        std::uint16_t sum = roundingUp;
-        for (int k = 0; k < count; ++k) {
-            sum = std::uint16_t(sum + weights[k] * source[k * stride + std::ptrdiff_t(x)]);
+        output[x] = weighed<count>(taps, roundingUp, l0[x], l1[x], l2[x], l3[x]);
+    }
+}
+
+// The same for footprints of more lines: their sums gathered in 16-bit lanes, line by line.
+void weighDownMany(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights, int count,
+                   std::uint8_t *__restrict output, std::size_t samples, std::uint16_t *__restrict sums)
+{
+    std::fill(sums, sums + samples, roundingUp);
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t *__restrict line = source + k * stride;
+        const std::uint16_t weight = weights[k];
+        for (std::size_t x = 0; x < samples; ++x) {
+            sums[x] = std::uint16_t(sums[x] + weight * line[x]);
         }
-        output[x] = std::uint8_t(sum >> weightBits);
+    }
+    for (std::size_t x = 0; x < samples; ++x) {
+        output[x] = std::uint8_t(sums[x] >> weightBits);
     }
 }
 
 // A band turned on its side holds, for each input column, its lanes (the band's rows, times the
 // channels) side by side; each output column is the weighted sum of a few such columns, all
 // lanes at once.
-template <int lanes>
-void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> &firsts,
-                  const std::vector<std::uint16_t> &allWeights, int taps, std::uint8_t *__restrict reduced)
+template <int lanes, int count>
+void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> &firsts, const std::uint16_t *weights,
+                  int stride, std::uint8_t *__restrict reduced)
 {
-    const std::uint16_t *weights = allWeights.data();
+    for (const int first : firsts) {
+        const Taps taps(weights, count);
+        const std::uint8_t *c0 = turned + std::ptrdiff_t(first) * lanes;
+        const std::uint8_t *c1 = c0 + (count > 1 ? lanes : 0);
+        const std::uint8_t *c2 = c0 + (count > 2 ? 2 * lanes : 0);
+        const std::uint8_t *c3 = c0 + (count > 3 ? 3 * lanes : 0);
+        for (int lane = 0; lane < lanes; ++lane) {
+            reduced[lane] = weighed<count>(taps, roundingDown, c0[lane], c1[lane], c2[lane], c3[lane]);
+        }
+        weights += stride;
+        reduced += lanes;
+    }
+}
+
+// The same for footprints of more columns.
+template <int lanes>
+void reduceAcrossMany(const std::uint8_t *__restrict turned, const std::vector<int> &firsts,
+                      const std::uint16_t *weights, int count, std::uint8_t *__restrict reduced)
+{
     for (const int first : firsts) {
         const std::uint8_t *column = turned + std::ptrdiff_t(first) * lanes;
         std::uint16_t sums[lanes];
         std::fill(sums, sums + lanes, roundingDown);
-        for (int k = 0; k < taps; ++k) {
-            const std::uint16_t weight = weights[k];
+        for (int k = 0; k < count; ++k) {
             for (int lane = 0; lane < lanes; ++lane) {
-                sums[lane] = std::uint16_t(sums[lane] + weight * column[k * lanes + lane]);
+                sums[lane] = std::uint16_t(sums[lane] + weights[k] * column[k * lanes + lane]);
             }
         }
         for (int lane = 0; lane < lanes; ++lane) {
             reduced[lane] = std::uint8_t(sums[lane] >> weightBits);
         }
-        weights += taps;
+        weights += count;
         reduced += lanes;
+    }
+}
+
+template <int lanes>
+void reduceAcross(const std::uint8_t *turned, const std::vector<int> &firsts, const std::uint16_t *weights, int taps,
+                  std::uint8_t *reduced)
+{
+    static_assert(mostNamedTaps == 4);
+    switch (taps) {
+    case 1: return reduceAcross<lanes, 1>(turned, firsts, weights, taps, reduced);
+    case 2: return reduceAcross<lanes, 2>(turned, firsts, weights, taps, reduced);
+    case 3: return reduceAcross<lanes, 3>(turned, firsts, weights, taps, reduced);
+    case 4: return reduceAcross<lanes, 4>(turned, firsts, weights, taps, reduced);
+    default: return reduceAcrossMany<lanes>(turned, firsts, weights, taps, reduced);
     }
 }
 
@@ -141,15 +214,24 @@ AreaScaler::Axis AreaScaler::makeAxis(int from, int to)
     return axis;
 }
 
+FrameSize AreaScaler::halvedSize(FrameSize from, FrameSize to)
+{
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
+        return from;
+    }
+    while (from.width % 2 == 0 && from.height % 2 == 0 && from.width / 2 >= to.width && from.height / 2 >= to.height) {
+        from = {from.width / 2, from.height / 2};
+    }
+    return from;
+}
+
 AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels)
-    : m_from(from), m_to(to), m_channels(channels), m_halved(from)
+    : m_from(from), m_to(to), m_channels(channels), m_halved(halvedSize(from, to))
 {
     if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
         return;
     }
-    while (m_halved.width % 2 == 0 && m_halved.height % 2 == 0 && m_halved.width / 2 >= to.width &&
-           m_halved.height / 2 >= to.height) {
-        m_halved = {m_halved.width / 2, m_halved.height / 2};
+    while ((m_halved.width << m_halvings) < from.width) {
         ++m_halvings;
     }
     if (m_halved == m_to) {
@@ -165,6 +247,9 @@ AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels)
         // Zeroed columns past the last let a footprint's unused taps read within the buffer.
         m_turned.assign(lanes * std::size_t(m_halved.width + m_across.taps), 0);
         m_reduced.resize(lanes * std::size_t(to.width));
+        if (m_down.taps > mostNamedTaps) {
+            m_sums.resize(std::size_t(m_halved.width) * std::size_t(channels));
+        }
     }
     const int kept = m_step == Step::copy ? m_halvings - 1 : m_halvings;
     for (int level = 1; level <= kept; ++level) {
@@ -267,14 +352,26 @@ void AreaScaler::areaStep(const std::uint8_t *source, int sourceStride, std::uin
         for (int row = 0; row < rows; ++row) {
             const std::size_t at = std::size_t(band + row);
             const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
-            weighDown(source + std::ptrdiff_t(m_down.first[at]) * sourceStride, sourceStride, weights, m_down.count[at],
-                      m_band.data() + std::ptrdiff_t(row) * samples, std::size_t(samples));
+            const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
+            std::uint8_t *into = m_band.data() + std::ptrdiff_t(row) * samples;
+            static_assert(mostNamedTaps == 4);
+            switch (m_down.count[at]) {
+            case 1: weighDown<1>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            case 2: weighDown<2>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            case 3: weighDown<3>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            case 4: weighDown<4>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            default:
+                weighDownMany(lines, sourceStride, weights, m_down.count[at], into, std::size_t(samples),
+                              m_sums.data());
+                break;
+            }
         }
         turn(m_channels, m_band.data(), samples, m_turned.data(), lanes, m_halved.width, rows);
         if (m_channels == 1) {
-            reduceAcross<bandRows>(m_turned.data(), m_across.first, m_across.weights, m_across.taps, m_reduced.data());
+            reduceAcross<bandRows>(m_turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
+                                   m_reduced.data());
         } else {
-            reduceAcross<bandRows * 4>(m_turned.data(), m_across.first, m_across.weights, m_across.taps,
+            reduceAcross<bandRows * 4>(m_turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
                                        m_reduced.data());
         }
         turn(m_channels, m_reduced.data(), lanes, output + std::ptrdiff_t(band) * outputStride, outputStride, rows,

@@ -26,6 +26,9 @@ public:
     [[nodiscard]] FrameSize sourceSize() const { return m_from; }
     [[nodiscard]] FrameSize outputSize() const { return m_to; }
 
+    // The size the exact halvings take an image of size from on its way to size to.
+    [[nodiscard]] static FrameSize halvedSize(FrameSize from, FrameSize to);
+
     // Output rows come in groups of this many (3 under libyuv's 3/4 step, else 1): a range of
     // rows is widened to whole groups.
     [[nodiscard]] int rowGroup() const { return m_step == Step::threeQuarters ? 3 : 1; }
@@ -86,6 +89,7 @@ private:
     std::vector<std::uint8_t> m_band;
     std::vector<std::uint8_t> m_turned;
     std::vector<std::uint8_t> m_reduced;
+    std::vector<std::uint16_t> m_sums; // rows weighted down from more than four lines
 };
 
 } // namespace tarnwick

@@ -27,17 +27,19 @@ FrameEncoder::Planes::Planes(FrameSize size)
 {
 }
 
-// Measured with bench_capture: with the area average converting the whole image first wins at
-// every size, since a plane has a quarter of the samples of the image and its chroma planes a
-// quarter of its pixels (1920×1080 to 1440×810: 10 ms against 19, 5120×2880: 30 against 47).
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize)
+// Measured with bench_capture: converting the whole image first wins while the image cannot be
+// halved on its way to the frame; halving the image first wins once it can, since libyuv's
+// halving of BGRA costs less than its conversion of the whole image, which then has a quarter of
+// the pixels.
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 {
-    return Route::convertThenScale;
+    return fasterRoute(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height));
 }
 
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize, FrameSize)
+FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize, FrameSize outputSize)
 {
-    return Route::convertThenScale;
+    return AreaScaler::halvedSize(sourceSize, outputSize) == sourceSize ? Route::convertThenScale
+                                                                        : Route::scaleThenConvert;
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
@@ -56,19 +58,15 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes)
-    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route), m_maximumFrameBytes(maximumFrameBytes),
-      m_compressor(tjInitCompress()),
-      m_lumaScaler(m_sourceSize, m_outputSize, route == Route::convertThenScale ? 1 : 4),
-      m_chromaScaler(route == Route::convertThenScale ? chromaSize(m_sourceSize) : FrameSize{},
-                     route == Route::convertThenScale ? chromaSize(m_outputSize) : FrameSize{}, 1),
-      m_outputPlanes(m_outputSize)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize),
+      m_planesSize(route == Route::scaleThenConvert ? AreaScaler::halvedSize(sourceSize, outputSize) : sourceSize),
+      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()),
+      m_halvedBgra(m_planesSize != m_sourceSize ? area(m_planesSize.width, m_planesSize.height) * 4 : 0),
+      m_bgraScaler(m_sourceSize, m_planesSize, 4),
+      m_fullPlanes(m_planesSize != m_outputSize ? m_planesSize : FrameSize{}),
+      m_lumaScaler(m_planesSize, m_outputSize, 1),
+      m_chromaScaler(chromaSize(m_planesSize), chromaSize(m_outputSize), 1), m_outputPlanes(m_outputSize)
 {
-    const bool scales = m_outputSize != m_sourceSize;
-    if (scales && m_route == Route::convertThenScale) {
-        m_fullPlanes = Planes(m_sourceSize);
-    } else if (scales) {
-        m_scaledBgra.resize(area(m_outputSize.width, m_outputSize.height) * 4);
-    }
     // Room for the largest JPEG the compressor can make, so it never reallocates.
     m_jpegCapacity = tjBufSize(m_outputSize.width, m_outputSize.height, TJSAMP_420);
     m_jpeg = tjAlloc(int(m_jpegCapacity));
@@ -96,19 +94,21 @@ bool FrameEncoder::toPlanes(const BgraImageView &image)
         image.bytesPerLine < qsizetype(image.width) * 4 || image.bytesPerLine > std::numeric_limits<int>::max()) {
         return false;
     }
-    const int bytesPerLine = int(image.bytesPerLine);
-    if (m_outputSize == m_sourceSize) {
-        return convert(image.pixels, bytesPerLine, m_outputPlanes);
+    const std::uint8_t *pixels = image.pixels;
+    int bytesPerLine = int(image.bytesPerLine);
+    if (m_planesSize != m_sourceSize) {
+        m_bgraScaler.scale(pixels, bytesPerLine, m_halvedBgra.data(), m_planesSize.width * 4);
+        pixels = m_halvedBgra.data();
+        bytesPerLine = m_planesSize.width * 4;
     }
-    if (m_route == Route::convertThenScale) {
-        if (!convert(image.pixels, bytesPerLine, m_fullPlanes)) {
-            return false;
-        }
-        scale(m_fullPlanes, m_outputPlanes);
-        return true;
+    if (m_planesSize == m_outputSize) {
+        return convert(pixels, bytesPerLine, m_outputPlanes);
     }
-    m_lumaScaler.scale(image.pixels, bytesPerLine, m_scaledBgra.data(), m_outputSize.width * 4);
-    return convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
+    if (!convert(pixels, bytesPerLine, m_fullPlanes)) {
+        return false;
+    }
+    scale(m_fullPlanes, m_outputPlanes);
+    return true;
 }
 
 // Full-range BT.601, the colour a JFIF JPEG means.
