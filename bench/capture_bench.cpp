@@ -265,23 +265,37 @@ std::vector<double> areaAverage(const QImage &page, FrameSize to)
     return result;
 }
 
-// PSNR in dB of a JPEG's blue, green and red against the reference.
-double psnr(tjhandle decompressor, const QByteArray &jpeg, FrameSize size, const std::vector<double> &reference)
+// PSNR in dB of a JPEG's blue, green and red against the reference: over the whole frame, then
+// over each third of its rows, where the page has its text, its gratings and its smooth field.
+struct PagePsnr {
+    double whole = 0;
+    double thirds[3] = {};
+};
+
+PagePsnr psnr(tjhandle decompressor, const QByteArray &jpeg, FrameSize size, const std::vector<double> &reference)
 {
     std::vector<std::uint8_t> decoded(std::size_t(size.width) * std::size_t(size.height) * 4);
     if (tjDecompress2(decompressor, reinterpret_cast<const unsigned char *>(jpeg.constData()),
                       static_cast<unsigned long>(jpeg.size()), decoded.data(), size.width, size.width * 4, size.height,
                       TJPF_BGRX, 0) != 0) {
-        return 0;
+        return {};
     }
-    double squared = 0;
+    const auto score = [](double squared, std::size_t samples) {
+        return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(samples) / squared);
+    };
+    double squared[3] = {};
+    std::size_t samples[3] = {};
     for (std::size_t pixel = 0; pixel < decoded.size() / 4; ++pixel) {
+        const std::size_t third =
+            std::min<std::size_t>(2, pixel / std::size_t(size.width) * 3 / std::size_t(size.height));
         for (std::size_t c = 0; c < 3; ++c) {
             const double difference = double(decoded[pixel * 4 + c]) - reference[pixel * 3 + c];
-            squared += difference * difference;
+            squared[third] += difference * difference;
         }
+        samples[third] += 3;
     }
-    return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(reference.size()) / squared);
+    return {score(squared[0] + squared[1] + squared[2], reference.size()),
+            {score(squared[0], samples[0]), score(squared[1], samples[1]), score(squared[2], samples[2])}};
 }
 
 void testPageFidelity(QSize size, const Options &options)
@@ -315,8 +329,10 @@ void testPageFidelity(QSize size, const Options &options)
         const Summary time = summarise(path.total);
         const bool encoders = (index == 0 && picked == FrameEncoder::Route::convertThenScale) ||
                               (index == 1 && picked == FrameEncoder::Route::scaleThenConvert);
-        std::printf("    %-26s PSNR %5.1f dB  %7lld bytes  %6.2f / %6.2f ms, CPU %6.2f ms%s\n", path.name,
-                    jpeg ? psnr(decompressor, *jpeg, output, reference) : 0.0,
+        const PagePsnr score = jpeg ? psnr(decompressor, *jpeg, output, reference) : PagePsnr{};
+        std::printf("    %-26s PSNR %5.1f dB (text %4.1f, gratings %4.1f, smooth %4.1f)  %7lld bytes  %6.2f / %6.2f "
+                    "ms, CPU %6.2f ms%s\n",
+                    path.name, score.whole, score.thirds[0], score.thirds[1], score.thirds[2],
                     jpeg ? static_cast<long long>(jpeg->size()) : 0LL, time.median, time.p95,
                     summarise(path.totalCpu).median, encoders ? "  (the encoder's route)" : "");
     }
