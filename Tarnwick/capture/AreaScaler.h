@@ -10,7 +10,7 @@ namespace tarnwick {
 
 // Shrinks 8-bit images of one size to another so that every output sample is the average of the
 // source area it covers, partly covered pixels counted by the share covered. Fast enough for
-// every frame: while both sides stay at least twice the output's, the image is first halved by
+// every frame: while both sides are even and at least twice the output's, the image is halved by
 // libyuv's exact 2×2 box; what is left, less than 2×, is one area step, libyuv's exact 3/4 box
 // where the sizes are exactly that, otherwise our own with 8-bit weights worked out once for the
 // pair of sizes. Above 2× a partly covered pixel of the halved image thus counts for all four of

@@ -187,7 +187,7 @@ void TestFrameEncoder::dropsImageOfAnotherSize()
 void TestFrameEncoder::framesTheDisplayNotTheImage()
 {
     FrameEncoder encoder({2560, 1600}, outputFrameSize(1280, 800));
-    QCOMPARE(encoder.outputSize(), FrameSize(1280, 800));
+    QCOMPARE(encoder.outputSize(), (FrameSize{1280, 800}));
     const std::optional<QByteArray> jpeg = encoder.encode(Screen(2560, 1600).view());
     QVERIFY(jpeg.has_value());
     const QImage decoded = QImage::fromData(*jpeg, "JPEG");
