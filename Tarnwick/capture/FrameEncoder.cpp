@@ -27,10 +27,10 @@ FrameEncoder::Planes::Planes(FrameSize size)
 {
 }
 
-// Measured with bench_capture: converting the whole image first wins while the image cannot be
-// halved on its way to the frame; halving the image first wins once it can, since libyuv's
-// halving of BGRA costs less than its conversion of the whole image, which then has a quarter of
-// the pixels.
+// Measured with bench_capture: where the image cannot be halved on its way to the frame the two
+// routes are one; where it can, halving the BGRA image first costs less than converting all of
+// it (CPU for scaling and conversion, 3840×2160: 7.6 ms against 10.0; 5120×2880: 16.8 against
+// 20.7).
 FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 {
     return fasterRoute(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height));
