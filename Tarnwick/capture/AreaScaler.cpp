@@ -274,7 +274,7 @@ AreaScaler::RowSpan AreaScaler::stepRows(int firstRow, int lastRow) const
     case Step::threeQuarters: return {firstRow / 3 * 4, lastRow / 3 * 4};
     case Step::area: break;
     }
-    const std::size_t last = std::size_t(lastRow - 1);
+    const auto last = std::size_t(lastRow - 1);
     return {m_down.first[std::size_t(firstRow)], m_down.first[last] + m_down.count[last]};
 }
 
@@ -350,7 +350,7 @@ void AreaScaler::areaStep(const std::uint8_t *source, int sourceStride, std::uin
     for (int band = firstRow; band < lastRow; band += bandRows) {
         const int rows = std::min(bandRows, lastRow - band);
         for (int row = 0; row < rows; ++row) {
-            const std::size_t at = std::size_t(band + row);
+            const auto at = std::size_t(band) + std::size_t(row);
             const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
             const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
             std::uint8_t *into = m_band.data() + std::ptrdiff_t(row) * samples;
