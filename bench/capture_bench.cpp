@@ -1,34 +1,41 @@
 // Screen capture costs on a private Xvfb of each size, printed, never judged:
 //
 //   per frame:  grab (MIT-SHM with the pointer drawn in), scale and convert to 4:2:0 planes
-//               by each route, compress, and the total by the faster route; median and 95th
-//               percentile of wall time on one core, with the JPEG size
+//               by each route and by libyuv's filter as the encoder had it before, compress,
+//               and the total; median and 95th percentile of wall time on one core and the
+//               median of the thread's CPU time, with the JPEG size
 //   streaming:  the real capture with the screen changing all the time: frames per second and
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
 //   idle:       the real capture with a still screen: frames and CPU seconds per minute
+//   fidelity:   a test page drawn in memory (small text, 1-px line gratings, a smooth field)
+//               encoded by each route: PSNR of the decoded frame against the exact area average
+//               of the page, JPEG bytes and time per frame; libyuv's filter, before, beside it
 //   chroma:     the scaled page compressed 4:2:0 and 4:4:4 at quality 62: size, time, and how
 //               close the decoded marks come to the original (PSNR over the whole frame and
 //               over the coloured marks alone, where halved chroma shows first)
 //
 //   bench_capture [--frames N] [--seconds S] [--size WxH]...
-//       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080 and 2560×1440
+//       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080, 2560×1440,
+//       3840×2160 and 5120×2880
 
 #include "bench/ChildProcess.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
+#include "bench/LibyuvEncoder.h"
 #include "bench/ProcessFigures.h"
 #include "bench/Statistics.h"
+#include "bench/TestPage.h"
 
+#include "Tarnwick/capture/AreaScaler.h"
 #include "Tarnwick/capture/FrameEncoder.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11ScreenCapture.h"
 #include "Tarnwick/platform/linux/X11ScreenGrabber.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 
-#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 #include <xcb/xfixes.h>
 
@@ -36,6 +43,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -89,61 +99,94 @@ double captureThreadCpuSeconds()
     return threadCpuSeconds(getpid(), "Pellomark.captu").value_or(0);
 }
 
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One way from a screen image to a JPEG, timed frame by frame: wall time, and this thread's CPU
+// time, which other work on the machine moves less.
+struct Path {
+    const char *name;
+    std::function<bool(const BgraImageView &)> toPlanes;
+    std::function<std::optional<QByteArray>()> compressPlanes;
+    std::vector<double> scale, scaleCpu, compress, total, totalCpu, bytes;
+};
+
+template <typename Encoder>
+Path pathOf(const char *name, Encoder &encoder)
+{
+    return {name,
+            [&encoder](const BgraImageView &image) { return encoder.toPlanes(image); },
+            [&encoder] { return encoder.compressPlanes(); },
+            {},
+            {},
+            {},
+            {},
+            {},
+            {}};
+}
+
 void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize size, const Options &options)
 {
     // The pointer image needs XFIXES 2, as the real capture asks for.
     free(xcb_xfixes_query_version_reply(connection.get(), xcb_xfixes_query_version(connection.get(), 2, 0), nullptr));
     X11ScreenGrabber grabber(connection, size);
     const FrameSize source{size.width(), size.height()};
-    struct Timings {
-        FrameEncoder encoder;
-        std::vector<double> scale, compress, total;
-        std::vector<double> bytes;
-    };
-    Timings routes[] = {{FrameEncoder(source, FrameEncoder::Route::convertThenScale), {}, {}, {}, {}},
-                        {FrameEncoder(source, FrameEncoder::Route::scaleThenConvert), {}, {}, {}, {}}};
+    FrameEncoder convertFirst(source, FrameEncoder::Route::convertThenScale);
+    FrameEncoder scaleFirst(source, FrameEncoder::Route::scaleThenConvert);
+    LibyuvEncoder before(source);
+    Path paths[] = {pathOf("convert then scale", convertFirst), pathOf("scale then convert", scaleFirst),
+                    pathOf("libyuv's filter, before", before)};
     std::vector<double> grabs;
     const QRect rectangle(QPoint(0, 0), size);
     for (int frame = 0; frame < options.frames; ++frame) {
         painter.change(frame);
-        for (Timings &route : routes) {
+        for (Path &path : paths) {
             const Clock::time_point start = Clock::now();
+            const double startCpu = threadCpuMilliseconds();
             const std::optional<BgraImageView> image = grabber.grab(rectangle);
             const Clock::time_point grabbed = Clock::now();
-            if (!image || !route.encoder.toPlanes(*image)) {
+            const double grabbedCpu = threadCpuMilliseconds();
+            if (!image || !path.toPlanes(*image)) {
                 std::printf("  the grab or the conversion failed\n");
                 return;
             }
             const Clock::time_point converted = Clock::now();
-            const std::optional<QByteArray> jpeg = route.encoder.compressPlanes();
+            const double convertedCpu = threadCpuMilliseconds();
+            const std::optional<QByteArray> jpeg = path.compressPlanes();
             const Clock::time_point compressed = Clock::now();
             grabs.push_back(milliseconds(grabbed - start));
-            route.scale.push_back(milliseconds(converted - grabbed));
-            route.compress.push_back(milliseconds(compressed - converted));
-            route.total.push_back(milliseconds(compressed - start));
-            route.bytes.push_back(jpeg ? double(jpeg->size()) : 0);
+            path.scale.push_back(milliseconds(converted - grabbed));
+            path.scaleCpu.push_back(convertedCpu - grabbedCpu);
+            path.compress.push_back(milliseconds(compressed - converted));
+            path.total.push_back(milliseconds(compressed - start));
+            path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
+            path.bytes.push_back(jpeg ? double(jpeg->size()) : 0);
         }
     }
     const Summary grab = summarise(grabs);
-    const FrameSize output = routes[0].encoder.outputSize();
-    std::printf("  per frame, %d frames, to %d×%d (ms, median / p95)%s\n", options.frames, output.width, output.height,
-                grabber.usesSharedMemory() ? "" : ", without shared memory");
+    const FrameSize output = convertFirst.outputSize();
+    std::printf("  per frame, %d frames, to %d×%d (ms, wall median / p95, CPU median)%s\n", options.frames,
+                output.width, output.height, grabber.usesSharedMemory() ? "" : ", without shared memory");
     std::printf("    grab with pointer         %6.2f / %6.2f\n", grab.median, grab.p95);
-    const char *names[] = {"convert then scale", "scale then convert"};
-    for (std::size_t index = 0; index < 2; ++index) {
-        const Summary scale = summarise(routes[index].scale);
-        const Summary compress = summarise(routes[index].compress);
-        const Summary total = summarise(routes[index].total);
-        const Summary bytes = summarise(routes[index].bytes);
-        std::printf("    %s:\n", names[index]);
-        std::printf("      scale and convert       %6.2f / %6.2f\n", scale.median, scale.p95);
+    for (const Path &path : paths) {
+        const Summary scale = summarise(path.scale);
+        const Summary compress = summarise(path.compress);
+        const Summary total = summarise(path.total);
+        const Summary bytes = summarise(path.bytes);
+        std::printf("    %s:\n", path.name);
+        std::printf("      scale and convert       %6.2f / %6.2f, CPU %6.2f\n", scale.median, scale.p95,
+                    summarise(path.scaleCpu).median);
         std::printf("      compress                %6.2f / %6.2f\n", compress.median, compress.p95);
-        std::printf("      total                   %6.2f / %6.2f   JPEG %.0f / %.0f bytes\n", total.median, total.p95,
-                    bytes.median, bytes.p95);
+        std::printf("      total                   %6.2f / %6.2f, CPU %6.2f   JPEG %.0f / %.0f bytes\n", total.median,
+                    total.p95, summarise(path.totalCpu).median, bytes.median, bytes.p95);
     }
-    const bool firstFaster = summarise(routes[0].total).median <= summarise(routes[1].total).median;
-    std::printf("    faster here: %s; the encoder picks %s\n", names[firstFaster ? 0 : 1],
-                names[FrameEncoder::fasterRoute(source) == FrameEncoder::Route::convertThenScale ? 0 : 1]);
+    const bool firstFaster = summarise(paths[0].scaleCpu).median <= summarise(paths[1].scaleCpu).median;
+    std::printf("    faster here (CPU): %s; the encoder picks %s\n", paths[firstFaster ? 0 : 1].name,
+                paths[FrameEncoder::fasterRoute(source) == FrameEncoder::Route::convertThenScale ? 0 : 1].name);
 }
 
 struct Fidelity {
@@ -176,6 +219,126 @@ Fidelity fidelity(const std::vector<std::uint8_t> &original, const std::vector<s
     return {psnr(whole, original.size() / 4 * 3), psnr(marks, markCount * 3)};
 }
 
+// How much of source pixel i output pixel o covers, in source pixels.
+double coverage(int o, int i, int from, int to)
+{
+    const double start = double(o) * from / to;
+    const double end = double(o + 1) * from / to;
+    return std::max(0.0, std::min(end, double(i + 1)) - std::max(start, double(i)));
+}
+
+// The exact area average of the page's blue, green and red at the output size, in doubles:
+// across each row first, then down.
+std::vector<double> areaAverage(const QImage &page, FrameSize to)
+{
+    const int width = page.width();
+    const int height = page.height();
+    const double across = double(width) / to.width;
+    const double down = double(height) / to.height;
+    std::vector<double> rows(std::size_t(height) * std::size_t(to.width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *line = page.constScanLine(y);
+        for (int o = 0; o < to.width; ++o) {
+            const int first = int(std::floor(o * across));
+            const int last = std::min(width, int(std::ceil((o + 1) * across)));
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int i = first; i < last; ++i) {
+                    sum += coverage(o, i, width, to.width) * line[i * 4 + c];
+                }
+                rows[(std::size_t(y) * std::size_t(to.width) + std::size_t(o)) * 3 + std::size_t(c)] = sum / across;
+            }
+        }
+    }
+    std::vector<double> result(std::size_t(to.height) * std::size_t(to.width) * 3);
+    for (int r = 0; r < to.height; ++r) {
+        const int first = int(std::floor(r * down));
+        const int last = std::min(height, int(std::ceil((r + 1) * down)));
+        for (int j = first; j < last; ++j) {
+            const double weight = coverage(r, j, height, to.height) / down;
+            for (std::size_t x = 0; x < std::size_t(to.width) * 3; ++x) {
+                result[std::size_t(r) * std::size_t(to.width) * 3 + x] +=
+                    weight * rows[std::size_t(j) * std::size_t(to.width) * 3 + x];
+            }
+        }
+    }
+    return result;
+}
+
+// PSNR in dB of a JPEG's blue, green and red against the reference: over the whole frame, then
+// over each third of its rows, where the page has its text, its gratings and its smooth field.
+struct PagePsnr {
+    double whole = 0;
+    double thirds[3] = {};
+};
+
+PagePsnr psnr(tjhandle decompressor, const QByteArray &jpeg, FrameSize size, const std::vector<double> &reference)
+{
+    std::vector<std::uint8_t> decoded(std::size_t(size.width) * std::size_t(size.height) * 4);
+    if (tjDecompress2(decompressor, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                      static_cast<unsigned long>(jpeg.size()), decoded.data(), size.width, size.width * 4, size.height,
+                      TJPF_BGRX, 0) != 0) {
+        return {};
+    }
+    const auto score = [](double squared, std::size_t samples) {
+        return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(samples) / squared);
+    };
+    double squared[3] = {};
+    std::size_t samples[3] = {};
+    for (std::size_t pixel = 0; pixel < decoded.size() / 4; ++pixel) {
+        const std::size_t third =
+            std::min<std::size_t>(2, pixel / std::size_t(size.width) * 3 / std::size_t(size.height));
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double difference = double(decoded[pixel * 4 + c]) - reference[pixel * 3 + c];
+            squared[third] += difference * difference;
+        }
+        samples[third] += 3;
+    }
+    return {score(squared[0] + squared[1] + squared[2], reference.size()),
+            {score(squared[0], samples[0]), score(squared[1], samples[1]), score(squared[2], samples[2])}};
+}
+
+void testPageFidelity(QSize size, const Options &options)
+{
+    const QImage page = drawTestPage(size);
+    const BgraImageView image{page.constBits(), page.bytesPerLine(), page.width(), page.height()};
+    const FrameSize source{size.width(), size.height()};
+    const FrameSize output = outputFrameSize(size.width(), size.height());
+    const std::vector<double> reference = areaAverage(page, output);
+    tjhandle decompressor = tjInitDecompress();
+    std::printf("  test page to %d×%d: PSNR against its exact area average, JPEG, time per frame (wall median / "
+                "p95, CPU median)\n",
+                output.width, output.height);
+    FrameEncoder convertFirst(source, FrameEncoder::Route::convertThenScale);
+    FrameEncoder scaleFirst(source, FrameEncoder::Route::scaleThenConvert);
+    LibyuvEncoder before(source);
+    Path paths[] = {pathOf("convert then scale", convertFirst), pathOf("scale then convert", scaleFirst),
+                    pathOf("libyuv's filter, before", before)};
+    const FrameEncoder::Route picked = FrameEncoder::fasterRoute(source);
+    const int frames = std::min(options.frames, 50);
+    for (std::size_t index = 0; index < std::size(paths); ++index) {
+        Path &path = paths[index];
+        std::optional<QByteArray> jpeg;
+        for (int frame = 0; frame < frames; ++frame) {
+            const Clock::time_point start = Clock::now();
+            const double startCpu = threadCpuMilliseconds();
+            jpeg = path.toPlanes(image) ? path.compressPlanes() : std::nullopt;
+            path.total.push_back(milliseconds(Clock::now() - start));
+            path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
+        }
+        const Summary time = summarise(path.total);
+        const bool encoders = (index == 0 && picked == FrameEncoder::Route::convertThenScale) ||
+                              (index == 1 && picked == FrameEncoder::Route::scaleThenConvert);
+        const PagePsnr score = jpeg ? psnr(decompressor, *jpeg, output, reference) : PagePsnr{};
+        std::printf("    %-26s PSNR %5.1f dB (text %4.1f, gratings %4.1f, smooth %4.1f)  %7lld bytes  %6.2f / %6.2f "
+                    "ms, CPU %6.2f ms%s\n",
+                    path.name, score.whole, score.thirds[0], score.thirds[1], score.thirds[2],
+                    jpeg ? static_cast<long long>(jpeg->size()) : 0LL, time.median, time.p95,
+                    summarise(path.totalCpu).median, encoders ? "  (the encoder's route)" : "");
+    }
+    tjDestroy(decompressor);
+}
+
 void chroma(const X11Connection &connection, QSize size)
 {
     X11ScreenGrabber grabber(connection, size);
@@ -185,8 +348,8 @@ void chroma(const X11Connection &connection, QSize size)
     }
     const FrameSize output = outputFrameSize(size.width(), size.height());
     std::vector<std::uint8_t> scaled(std::size_t(output.width) * std::size_t(output.height) * 4);
-    libyuv::ARGBScale(image->pixels, int(image->bytesPerLine), image->width, image->height, scaled.data(),
-                      output.width * 4, output.width, output.height, libyuv::kFilterBox);
+    AreaScaler(FrameSize{image->width, image->height}, output, 4)
+        .scale(image->pixels, int(image->bytesPerLine), scaled.data(), output.width * 4);
     tjhandle compressor = tjInitCompress();
     tjhandle decompressor = tjInitDecompress();
     std::printf("  chroma at quality 62, %d×%d\n", output.width, output.height);
@@ -257,7 +420,11 @@ void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The test page's fonts need a QGuiApplication, not a display: the screens are the bench's own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     Options options;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype index = 1; index + 1 < arguments.size(); index += 2) {
@@ -273,7 +440,7 @@ int main(int argc, char **argv)
         }
     }
     if (options.sizes.isEmpty()) {
-        options.sizes = {QSize(1920, 1080), QSize(2560, 1440)};
+        options.sizes = {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160), QSize(5120, 2880)};
     }
 
     for (const QSize size : std::as_const(options.sizes)) {
@@ -287,6 +454,7 @@ int main(int argc, char **argv)
         DesktopPainter painter(*connection.value(), size);
         painter.paintDesktop();
         perFrame(*connection.value(), painter, size, options);
+        testPageFidelity(size, options);
         chroma(*connection.value(), size);
         streamingAndIdle(server.name(), painter, options);
     }

@@ -1,8 +1,6 @@
 #include "Tarnwick/capture/FrameEncoder.h"
 
 #include <libyuv/convert_from_argb.h>
-#include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 
 namespace tarnwick {
@@ -16,17 +14,23 @@ std::size_t area(int width, int height)
     return std::size_t(width) * std::size_t(height);
 }
 
+FrameSize chromaSize(FrameSize size)
+{
+    return {(size.width + 1) / 2, (size.height + 1) / 2};
+}
+
 } // namespace
 
 FrameEncoder::Planes::Planes(FrameSize size)
-    : size(size), y(area(size.width, size.height)), u(area((size.width + 1) / 2, (size.height + 1) / 2)), v(u.size())
+    : size(size), y(area(size.width, size.height)), u(area(chromaSize(size).width, chromaSize(size).height)),
+      v(u.size())
 {
 }
 
-// Measured with bench_capture: converting the whole image first wins while the frame keeps at
-// least half the pixels (1920×1080 to 1440×810: 14 ms against 18); below that the smaller image
-// is cheaper to convert than the box filter over three planes is to run (2560×1440: 21 against
-// 22, 3024×1964: 26 against 39).
+// Measured with bench_capture: where the image cannot be halved on its way to the frame the two
+// routes are one; where it can, halving the BGRA image first costs less than converting all of
+// it (CPU for scaling and conversion, 3840×2160: 7.6 ms against 10.0; 5120×2880: 16.8 against
+// 20.7).
 FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 {
     return fasterRoute(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height));
@@ -34,12 +38,8 @@ FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
 
 FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize, FrameSize outputSize)
 {
-    const std::size_t pixels = area(sourceSize.width, sourceSize.height);
-    if (pixels == 0) {
-        return Route::convertThenScale;
-    }
-    const double kept = double(area(outputSize.width, outputSize.height)) / double(pixels);
-    return kept >= 0.5 ? Route::convertThenScale : Route::scaleThenConvert;
+    return AreaScaler::halvedSize(sourceSize, outputSize) == sourceSize ? Route::convertThenScale
+                                                                        : Route::scaleThenConvert;
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
@@ -58,15 +58,15 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes)
-    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route), m_maximumFrameBytes(maximumFrameBytes),
-      m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize),
+      m_planesSize(route == Route::scaleThenConvert ? AreaScaler::halvedSize(sourceSize, outputSize) : sourceSize),
+      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()),
+      m_halvedBgra(m_planesSize != m_sourceSize ? area(m_planesSize.width, m_planesSize.height) * 4 : 0),
+      m_bgraScaler(m_sourceSize, m_planesSize, 4),
+      m_fullPlanes(m_planesSize != m_outputSize ? m_planesSize : FrameSize{}),
+      m_lumaScaler(m_planesSize, m_outputSize, 1),
+      m_chromaScaler(chromaSize(m_planesSize), chromaSize(m_outputSize), 1), m_outputPlanes(m_outputSize)
 {
-    const bool scales = m_outputSize != m_sourceSize;
-    if (scales && m_route == Route::convertThenScale) {
-        m_fullPlanes = Planes(m_sourceSize);
-    } else if (scales) {
-        m_scaledBgra.resize(area(m_outputSize.width, m_outputSize.height) * 4);
-    }
     // Room for the largest JPEG the compressor can make, so it never reallocates.
     m_jpegCapacity = tjBufSize(m_outputSize.width, m_outputSize.height, TJSAMP_420);
     m_jpeg = tjAlloc(int(m_jpegCapacity));
@@ -94,14 +94,21 @@ bool FrameEncoder::toPlanes(const BgraImageView &image)
         image.bytesPerLine < qsizetype(image.width) * 4 || image.bytesPerLine > std::numeric_limits<int>::max()) {
         return false;
     }
-    const int bytesPerLine = int(image.bytesPerLine);
-    if (m_outputSize == m_sourceSize) {
-        return convert(image.pixels, bytesPerLine, m_outputPlanes);
+    const std::uint8_t *pixels = image.pixels;
+    int bytesPerLine = int(image.bytesPerLine);
+    if (m_planesSize != m_sourceSize) {
+        m_bgraScaler.scale(pixels, bytesPerLine, m_halvedBgra.data(), m_planesSize.width * 4);
+        pixels = m_halvedBgra.data();
+        bytesPerLine = m_planesSize.width * 4;
     }
-    if (m_route == Route::convertThenScale) {
-        return convert(image.pixels, bytesPerLine, m_fullPlanes) && scale(m_fullPlanes, m_outputPlanes);
+    if (m_planesSize == m_outputSize) {
+        return convert(pixels, bytesPerLine, m_outputPlanes);
     }
-    return scale(image, m_scaledBgra) && convert(m_scaledBgra.data(), m_outputSize.width * 4, m_outputPlanes);
+    if (!convert(pixels, bytesPerLine, m_fullPlanes)) {
+        return false;
+    }
+    scale(m_fullPlanes, m_outputPlanes);
+    return true;
 }
 
 // Full-range BT.601, the colour a JFIF JPEG means.
@@ -112,18 +119,11 @@ bool FrameEncoder::convert(const std::uint8_t *pixels, int bytesPerLine, Planes 
                               planes.size.height) == 0;
 }
 
-bool FrameEncoder::scale(const Planes &from, Planes &to) const
+void FrameEncoder::scale(const Planes &from, Planes &to)
 {
-    return libyuv::I420Scale(from.y.data(), from.lumaStride(), from.u.data(), from.chromaStride(), from.v.data(),
-                             from.chromaStride(), from.size.width, from.size.height, to.y.data(), to.lumaStride(),
-                             to.u.data(), to.chromaStride(), to.v.data(), to.chromaStride(), to.size.width,
-                             to.size.height, libyuv::kFilterBox) == 0;
-}
-
-bool FrameEncoder::scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const
-{
-    return libyuv::ARGBScale(image.pixels, int(image.bytesPerLine), image.width, image.height, to.data(),
-                             m_outputSize.width * 4, m_outputSize.width, m_outputSize.height, libyuv::kFilterBox) == 0;
+    m_lumaScaler.scale(from.y.data(), from.lumaStride(), to.y.data(), to.lumaStride());
+    m_chromaScaler.scale(from.u.data(), from.chromaStride(), to.u.data(), to.chromaStride());
+    m_chromaScaler.scale(from.v.data(), from.chromaStride(), to.v.data(), to.chromaStride());
 }
 
 std::optional<QByteArray> FrameEncoder::compressPlanes()

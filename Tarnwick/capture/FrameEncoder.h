@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick/capture/AreaScaler.h"
 #include "Tarnwick/capture/FrameSize.h"
 #include "Tarnwick/protocol/Packet.h"
 
@@ -20,16 +21,16 @@ struct BgraImageView {
     int height = 0;
 };
 
-// Turns screen images of one size into JPEG frames of outputFrameSize(): scaled with a box
-// filter, full-range 4:2:0 colour, quality 62, baseline. One compressor and one set of buffers
-// serve every frame, so steady capture allocates nothing but the frames it hands out.
+// Turns screen images of one size into JPEG frames of outputFrameSize(): scaled by area
+// averaging (AreaScaler), full-range 4:2:0 colour, quality 62, baseline. One compressor and one
+// set of buffers serve every frame, so steady capture allocates nothing but the frames it hands out.
 class FrameEncoder {
 public:
     // The two ways to get from a screen image to the small 4:2:0 planes the compressor takes.
     // Which is faster depends on the sizes; fasterRoute() knows from measurement.
     enum class Route {
         convertThenScale, // full-size planes, then each plane scaled
-        scaleThenConvert, // the image scaled, then converted at output size
+        scaleThenConvert, // the image halved while it stays twice the output, converted, then the planes scaled
     };
 
     explicit FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes = maximumPayloadLength);
@@ -70,16 +71,18 @@ private:
     };
 
     [[nodiscard]] bool convert(const std::uint8_t *pixels, int bytesPerLine, Planes &planes) const;
-    [[nodiscard]] bool scale(const Planes &from, Planes &to) const;
-    [[nodiscard]] bool scale(const BgraImageView &image, std::vector<std::uint8_t> &to) const;
+    void scale(const Planes &from, Planes &to);
 
     FrameSize m_sourceSize;
     FrameSize m_outputSize;
-    Route m_route;
+    FrameSize m_planesSize; // what is converted: the image, or the image halved
     qsizetype m_maximumFrameBytes;
     void *m_compressor;
-    Planes m_fullPlanes;                    // convertThenScale only
-    std::vector<std::uint8_t> m_scaledBgra; // scaleThenConvert only
+    std::vector<std::uint8_t> m_halvedBgra; // scaleThenConvert, when the image can be halved
+    AreaScaler m_bgraScaler;                // the same
+    Planes m_fullPlanes;                    // when the planes are scaled
+    AreaScaler m_lumaScaler;
+    AreaScaler m_chromaScaler;
     Planes m_outputPlanes;
     std::uint8_t *m_jpeg = nullptr;
     unsigned long m_jpegCapacity = 0;

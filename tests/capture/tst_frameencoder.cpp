@@ -103,6 +103,7 @@ void TestFrameEncoder::encodesDecodableBaselineJpeg_data()
         QTest::addRow("1920×1080, %s", name) << 1920 << 1080 << route << QSize(1440, 810);
         QTest::addRow("2560×1440, %s", name) << 2560 << 1440 << route << QSize(1440, 810);
         QTest::addRow("3024×1964, %s", name) << 3024 << 1964 << route << QSize(1440, 934);
+        QTest::addRow("3840×2160, %s", name) << 3840 << 2160 << route << QSize(1440, 810);
         QTest::addRow("1366×767 loses a row, %s", name) << 1366 << 767 << route << QSize(1366, 766);
         QTest::addRow("1280×800 unscaled, %s", name) << 1280 << 800 << route << QSize(1280, 800);
         QTest::addRow("3×3 enlarged to the smallest frame, %s", name) << 3 << 3 << route << QSize(2, 2);
@@ -186,7 +187,7 @@ void TestFrameEncoder::dropsImageOfAnotherSize()
 void TestFrameEncoder::framesTheDisplayNotTheImage()
 {
     FrameEncoder encoder({2560, 1600}, outputFrameSize(1280, 800));
-    QCOMPARE(encoder.outputSize(), FrameSize(1280, 800));
+    QCOMPARE(encoder.outputSize(), (FrameSize{1280, 800}));
     const std::optional<QByteArray> jpeg = encoder.encode(Screen(2560, 1600).view());
     QVERIFY(jpeg.has_value());
     const QImage decoded = QImage::fromData(*jpeg, "JPEG");

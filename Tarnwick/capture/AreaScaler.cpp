@@ -1,0 +1,382 @@
+#include "Tarnwick/capture/AreaScaler.h"
+
+#include <libyuv/rotate.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+// Weights in 1/256: a sample times its weight, summed with the others of its footprint and the
+// rounding half, fits 16 bits (255 × 256 + 128), so the loops run on 16-bit lanes.
+constexpr int weightBits = 8;
+// Halves round up on the way down and down on the way across, so that the two roundings do not
+// brighten the image between them (by a third of a level at 4/3, where halves are common).
+constexpr std::uint16_t roundingUp = 1U << (weightBits - 1);
+constexpr std::uint16_t roundingDown = roundingUp - 1;
+
+// Output rows are reduced across in bands of this many: one 16-byte vector of a plane's samples.
+constexpr int bandRows = 16;
+
+// Rows are run through in blocks of this many samples: GCC at -O2 vectorises only loops whose
+// length it knows.
+constexpr std::size_t block = 16;
+
+// Up to this many taps the loops below name each tap on its own, which GCC and clang keep in
+// registers and vectorise; more, rare, go through a loop over the taps.
+constexpr int mostNamedTaps = 4;
+
+// Σ weights[k] × samples[k] + rounding, in 1/256, of up to four named taps, the rest 0.
+struct Taps {
+    std::uint16_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+
+    Taps(const std::uint16_t *weights, int count)
+        : w0(weights[0]), w1(count > 1 ? weights[1] : 0), w2(count > 2 ? weights[2] : 0), w3(count > 3 ? weights[3] : 0)
+    {
+    }
+};
+
+template <int count>
+std::uint8_t weighed(const Taps &taps, std::uint16_t rounding, std::uint8_t s0, std::uint8_t s1, std::uint8_t s2,
+                     std::uint8_t s3)
+{
+    auto sum = std::uint16_t(rounding + taps.w0 * s0);
+    if constexpr (count > 1) {
+        sum = std::uint16_t(sum + taps.w1 * s1);
+    }
+    if constexpr (count > 2) {
+        sum = std::uint16_t(sum + taps.w2 * s2);
+    }
+    if constexpr (count > 3) {
+        sum = std::uint16_t(sum + taps.w3 * s3);
+    }
+    return std::uint8_t(sum >> weightBits);
+}
+
+// output[x] = Σ weights[k] × line k[x] over the footprint's lines, in 1/256, rounded.
+template <int count>
+void weighDown(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights,
+               std::uint8_t *__restrict output, std::size_t samples)
+{
+    const Taps taps(weights, count);
+    const std::uint8_t *__restrict l0 = source;
+    const std::uint8_t *__restrict l1 = source + (count > 1 ? stride : 0);
+    const std::uint8_t *__restrict l2 = source + (count > 2 ? 2 * stride : 0);
+    const std::uint8_t *__restrict l3 = source + (count > 3 ? 3 * stride : 0);
+    std::size_t x = 0;
+    for (; x + block <= samples; x += block) {
+        for (std::size_t i = 0; i < block; ++i) {
+            const std::size_t at = x + i;
+            output[at] = weighed<count>(taps, roundingUp, l0[at], l1[at], l2[at], l3[at]);
+        }
+    }
+    for (; x < samples; ++x) {
+        output[x] = weighed<count>(taps, roundingUp, l0[x], l1[x], l2[x], l3[x]);
+    }
+}
+
+// The same for footprints of more lines: their sums gathered in 16-bit lanes, line by line.
+void weighDownMany(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights, int count,
+                   std::uint8_t *__restrict output, std::size_t samples, std::uint16_t *__restrict sums)
+{
+    std::fill(sums, sums + samples, roundingUp);
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t *__restrict line = source + k * stride;
+        const std::uint16_t weight = weights[k];
+        for (std::size_t x = 0; x < samples; ++x) {
+            sums[x] = std::uint16_t(sums[x] + weight * line[x]);
+        }
+    }
+    for (std::size_t x = 0; x < samples; ++x) {
+        output[x] = std::uint8_t(sums[x] >> weightBits);
+    }
+}
+
+// A band turned on its side holds, for each input column, its lanes (the band's rows, times the
+// channels) side by side; each output column is the weighted sum of a few such columns, all
+// lanes at once.
+template <int lanes, int count>
+void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> &firsts, const std::uint16_t *weights,
+                  int stride, std::uint8_t *__restrict reduced)
+{
+    for (const int first : firsts) {
+        const Taps taps(weights, count);
+        const std::uint8_t *c0 = turned + std::ptrdiff_t(first) * lanes;
+        const std::uint8_t *c1 = c0 + (count > 1 ? lanes : 0);
+        const std::uint8_t *c2 = c0 + (count > 2 ? 2 * lanes : 0);
+        const std::uint8_t *c3 = c0 + (count > 3 ? 3 * lanes : 0);
+        for (int lane = 0; lane < lanes; ++lane) {
+            reduced[lane] = weighed<count>(taps, roundingDown, c0[lane], c1[lane], c2[lane], c3[lane]);
+        }
+        weights += stride;
+        reduced += lanes;
+    }
+}
+
+// The same for footprints of more columns.
+template <int lanes>
+void reduceAcrossMany(const std::uint8_t *__restrict turned, const std::vector<int> &firsts,
+                      const std::uint16_t *weights, int count, std::uint8_t *__restrict reduced)
+{
+    for (const int first : firsts) {
+        const std::uint8_t *column = turned + std::ptrdiff_t(first) * lanes;
+        std::uint16_t sums[lanes];
+        std::fill(sums, sums + lanes, roundingDown);
+        for (int k = 0; k < count; ++k) {
+            for (int lane = 0; lane < lanes; ++lane) {
+                sums[lane] = std::uint16_t(sums[lane] + weights[k] * column[k * lanes + lane]);
+            }
+        }
+        for (int lane = 0; lane < lanes; ++lane) {
+            reduced[lane] = std::uint8_t(sums[lane] >> weightBits);
+        }
+        weights += count;
+        reduced += lanes;
+    }
+}
+
+template <int lanes>
+void reduceAcross(const std::uint8_t *turned, const std::vector<int> &firsts, const std::uint16_t *weights, int taps,
+                  std::uint8_t *reduced)
+{
+    static_assert(mostNamedTaps == 4);
+    switch (taps) {
+    case 1: return reduceAcross<lanes, 1>(turned, firsts, weights, taps, reduced);
+    case 2: return reduceAcross<lanes, 2>(turned, firsts, weights, taps, reduced);
+    case 3: return reduceAcross<lanes, 3>(turned, firsts, weights, taps, reduced);
+    case 4: return reduceAcross<lanes, 4>(turned, firsts, weights, taps, reduced);
+    default: return reduceAcrossMany<lanes>(turned, firsts, weights, taps, reduced);
+    }
+}
+
+// dst[x][y] = src[y][x] for four-byte pixels; libyuv turns only bytes.
+void turnPixels(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int width,
+                int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *line = source + std::ptrdiff_t(y) * sourceStride;
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(output + std::ptrdiff_t(x) * outputStride + std::ptrdiff_t(y) * 4, line + std::ptrdiff_t(x) * 4,
+                        4);
+        }
+    }
+}
+
+void turn(int channels, const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int width,
+          int height)
+{
+    if (channels == 1) {
+        libyuv::TransposePlane(source, sourceStride, output, outputStride, width, height);
+    } else {
+        turnPixels(source, sourceStride, output, outputStride, width, height);
+    }
+}
+
+} // namespace
+
+// Output index o covers [o·from, (o+1)·from) and input index i covers [i·to, (i+1)·to), in
+// units of 1/(from·to) of an input sample, so every overlap is a whole number. Each weight is
+// the rounded running total less the one before, so that the rounding errors do not add up
+// across a footprint.
+AreaScaler::Axis AreaScaler::makeAxis(int from, int to)
+{
+    Axis axis;
+    for (int o = 0; o < to; ++o) {
+        const std::int64_t start = std::int64_t(o) * from;
+        const std::int64_t end = start + from;
+        axis.taps = std::max(axis.taps, int((end + to - 1) / to - start / to));
+    }
+    axis.first.resize(std::size_t(std::max(to, 0)));
+    axis.count.resize(axis.first.size());
+    axis.weights.assign(axis.first.size() * std::size_t(axis.taps), 0);
+    for (int o = 0; o < to; ++o) {
+        const std::int64_t start = std::int64_t(o) * from;
+        const std::int64_t end = start + from;
+        const int first = int(start / to);
+        const int last = int((end + to - 1) / to);
+        axis.first[std::size_t(o)] = first;
+        axis.count[std::size_t(o)] = last - first;
+        std::int64_t covered = 0;
+        std::int64_t given = 0;
+        for (int i = first; i < last; ++i) {
+            covered += std::min<std::int64_t>((std::int64_t(i) + 1) * to, end) -
+                       std::max<std::int64_t>(std::int64_t(i) * to, start);
+            const std::int64_t total = (covered * (1 << weightBits) + from / 2) / from;
+            axis.weights[std::size_t(o) * std::size_t(axis.taps) + std::size_t(i - first)] =
+                std::uint16_t(total - given);
+            given = total;
+        }
+    }
+    return axis;
+}
+
+FrameSize AreaScaler::halvedSize(FrameSize from, FrameSize to)
+{
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
+        return from;
+    }
+    while (from.width % 2 == 0 && from.height % 2 == 0 && from.width / 2 >= to.width && from.height / 2 >= to.height) {
+        from = {from.width / 2, from.height / 2};
+    }
+    return from;
+}
+
+AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels)
+    : m_from(from), m_to(to), m_channels(channels), m_halved(halvedSize(from, to))
+{
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
+        return;
+    }
+    while ((m_halved.width << m_halvings) < from.width) {
+        ++m_halvings;
+    }
+    if (m_halved == m_to) {
+        m_step = Step::copy;
+    } else if (channels == 1 && 4 * to.width == 3 * m_halved.width && 4 * to.height == 3 * m_halved.height) {
+        m_step = Step::threeQuarters;
+    } else {
+        m_step = Step::area;
+        m_across = makeAxis(m_halved.width, to.width);
+        m_down = makeAxis(m_halved.height, to.height);
+        const std::size_t lanes = std::size_t(bandRows) * std::size_t(channels);
+        m_band.resize(lanes * std::size_t(m_halved.width));
+        // Zeroed columns past the last let a footprint's unused taps read within the buffer.
+        m_turned.assign(lanes * std::size_t(m_halved.width + m_across.taps), 0);
+        m_reduced.resize(lanes * std::size_t(to.width));
+        if (m_down.taps > mostNamedTaps) {
+            m_sums.resize(std::size_t(m_halved.width) * std::size_t(channels));
+        }
+    }
+    const int kept = m_step == Step::copy ? m_halvings - 1 : m_halvings;
+    for (int level = 1; level <= kept; ++level) {
+        const std::size_t width = std::size_t(from.width >> level) * std::size_t(channels);
+        m_levels.emplace_back(width * std::size_t(from.height >> level));
+    }
+}
+
+std::pair<int, int> AreaScaler::widened(int firstRow, int lastRow) const
+{
+    const int group = rowGroup();
+    firstRow = std::clamp(firstRow, 0, m_to.height);
+    lastRow = std::clamp(lastRow, firstRow, m_to.height);
+    return {firstRow - firstRow % group, std::min(m_to.height, (lastRow + group - 1) / group * group)};
+}
+
+// The rows of the halved image the last step reads for output rows [firstRow, lastRow), widened.
+AreaScaler::RowSpan AreaScaler::stepRows(int firstRow, int lastRow) const
+{
+    switch (m_step) {
+    case Step::copy: return {firstRow, lastRow};
+    case Step::threeQuarters: return {firstRow / 3 * 4, lastRow / 3 * 4};
+    case Step::area: break;
+    }
+    const auto last = std::size_t(lastRow - 1);
+    return {m_down.first[std::size_t(firstRow)], m_down.first[last] + m_down.count[last]};
+}
+
+AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
+{
+    const auto [first, last] = widened(firstRow, lastRow);
+    if (first >= last || m_from.width <= 0 || m_from.height <= 0) {
+        return {};
+    }
+    const RowSpan rows = stepRows(first, last);
+    return {rows.first << m_halvings, rows.last << m_halvings};
+}
+
+// Input rows [2·firstRow, 2·lastRow) of the image halved level − 1 times into output rows
+// [firstRow, lastRow) of the next: at exactly half libyuv takes the 2×2 box, each sample the
+// rounded mean of four.
+void AreaScaler::halve(const std::uint8_t *source, int sourceStride, int level, int firstRow, int lastRow,
+                       std::uint8_t *output, int outputStride) const
+{
+    const int width = m_from.width >> (level - 1);
+    const std::uint8_t *input = source + std::ptrdiff_t(2 * firstRow) * sourceStride;
+    std::uint8_t *into = output + std::ptrdiff_t(firstRow) * outputStride;
+    const int rows = lastRow - firstRow;
+    if (m_channels == 1) {
+        libyuv::ScalePlane(input, sourceStride, width, 2 * rows, into, outputStride, width / 2, rows,
+                           libyuv::kFilterBox);
+    } else {
+        libyuv::ARGBScale(input, sourceStride, width, 2 * rows, into, outputStride, width / 2, rows,
+                          libyuv::kFilterBox);
+    }
+}
+
+void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
+                           int firstRow, int lastRow)
+{
+    const auto [first, last] = widened(firstRow, lastRow);
+    if (first >= last || m_from.width <= 0 || m_from.height <= 0) {
+        return;
+    }
+    const RowSpan rows = stepRows(first, last);
+    const std::uint8_t *input = source;
+    int inputStride = sourceStride;
+    for (int level = 1; level <= m_halvings; ++level) {
+        const int shift = m_halvings - level;
+        const bool intoOutput = level == m_halvings && m_step == Step::copy;
+        std::uint8_t *into = intoOutput ? output : m_levels[std::size_t(level - 1)].data();
+        const int intoStride = intoOutput ? outputStride : (m_from.width >> level) * m_channels;
+        halve(input, inputStride, level, rows.first << shift, rows.last << shift, into, intoStride);
+        input = into;
+        inputStride = intoStride;
+    }
+    switch (m_step) {
+    case Step::copy:
+        for (int row = first; m_halvings == 0 && row < last; ++row) {
+            std::memcpy(output + std::ptrdiff_t(row) * outputStride, source + std::ptrdiff_t(row) * sourceStride,
+                        std::size_t(m_to.width) * std::size_t(m_channels));
+        }
+        break;
+    case Step::threeQuarters:
+        libyuv::ScalePlane(input + std::ptrdiff_t(rows.first) * inputStride, inputStride, m_halved.width,
+                           rows.last - rows.first, output + std::ptrdiff_t(first) * outputStride, outputStride,
+                           m_to.width, last - first, libyuv::kFilterBox);
+        break;
+    case Step::area: areaStep(input, inputStride, output, outputStride, first, last); break;
+    }
+}
+
+void AreaScaler::areaStep(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
+                          int firstRow, int lastRow)
+{
+    const int samples = m_halved.width * m_channels;
+    const int lanes = bandRows * m_channels;
+    for (int band = firstRow; band < lastRow; band += bandRows) {
+        const int rows = std::min(bandRows, lastRow - band);
+        for (int row = 0; row < rows; ++row) {
+            const auto at = std::size_t(band) + std::size_t(row);
+            const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
+            const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
+            std::uint8_t *into = m_band.data() + std::ptrdiff_t(row) * samples;
+            static_assert(mostNamedTaps == 4);
+            switch (m_down.count[at]) {
+            case 1: weighDown<1>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            case 2: weighDown<2>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            case 3: weighDown<3>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            case 4: weighDown<4>(lines, sourceStride, weights, into, std::size_t(samples)); break;
+            default:
+                weighDownMany(lines, sourceStride, weights, m_down.count[at], into, std::size_t(samples),
+                              m_sums.data());
+                break;
+            }
+        }
+        turn(m_channels, m_band.data(), samples, m_turned.data(), lanes, m_halved.width, rows);
+        if (m_channels == 1) {
+            reduceAcross<bandRows>(m_turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
+                                   m_reduced.data());
+        } else {
+            reduceAcross<bandRows * 4>(m_turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
+                                       m_reduced.data());
+        }
+        turn(m_channels, m_reduced.data(), lanes, output + std::ptrdiff_t(band) * outputStride, outputStride, rows,
+             m_to.width);
+    }
+}
+
+} // namespace tarnwick
