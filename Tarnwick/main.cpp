@@ -1,5 +1,6 @@
 // Tarnwick: one MacHost on the real Linux desktop, for the whole run.
 
+#include "Tarnwick/app/BuildTree.h"
 #include "Tarnwick/app/CommandLine.h"
 #include "Tarnwick/app/TerminalStatus.h"
 #include "Tarnwick/common/ApplicationIdentity.h"
@@ -119,6 +120,11 @@ int main(int argc, char *argv[])
     SecretServiceStore secureStore;
     SettingsPreferenceStore preferences;
     SystemLoginItem loginItem;
+    const QString buildTree = QStringLiteral(TARNWICK_BUILD_TREE);
+    const bool fromBuildTree = isInBuildTree(QCoreApplication::applicationFilePath(), buildTree);
+    // Before the host reads the entry, so that it sees the one this launch leaves.
+    if (!fromBuildTree)
+        loginItem.followThisProgram();
     LinuxSystemInformation system;
     LinuxWorkspace workspace;
     MainLoopScheduler scheduler;
@@ -156,6 +162,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<TerminalStatus> terminalStatus;
     if (::isatty(STDOUT_FILENO) != 0) {
         print(stdout, describeBackendChoice(family, requestedFamily.value().has_value()) + u'\n');
+        if (fromBuildTree)
+            print(stdout, buildTreeNotice(buildTree) + u'\n');
         terminalStatus = std::make_unique<TerminalStatus>(host, stdout);
     }
 

@@ -2,8 +2,8 @@
 # The real tarnwick's command line, as a person types it: --help and --version print and end
 # without starting anything, a wrong command line ends with status 2 and the usage, a session
 # without any display ends with status 1 and one sentence, and one with only Wayland gets past that
-# check. On a terminal the first launch says once that it set up the login item, and a quit prints
-# no pairing after it.
+# check. On a terminal the first launch says once that it set up the login item, every launch says
+# that it runs from its build tree, and a quit prints no pairing after it.
 #   command_line.sh TARNWICK VERSION
 # Runs inside scripts/with-xvfb, scripts/with-secret-service and scripts/with-avahi.
 set -euo pipefail
@@ -170,6 +170,10 @@ for launch in first second; do
     launch_on_terminal
     eventually 20 shows_pairing_link || fail "tarnwick showed no pairing link:"$'\n'"$(terminal_lines)"
     [ "$(terminal_lines | head -n 1)" = "$chosen" ] || fail "the first line was not “$chosen”:"$'\n'"$(terminal_lines)"
+    # The build tree is the folder named in the line, and tarnwick is in it.
+    build_tree=$(terminal_lines | sed -n '2s/^This Tarnwick runs from its build tree, \(.*\): launch at login set up here starts it from there, until an installed Tarnwick takes the login item over\.$/\1/p')
+    [ -n "$build_tree" ] && [[ $(realpath "$tarnwick") == "$(realpath "$build_tree")"/* ]] ||
+        fail "the second line did not name tarnwick's build tree:"$'\n'"$(terminal_lines)"
     told=$(terminal_lines | grep -cxF -- "$login_item" || true)
     [ "$launch" = first ] && expected=1 || expected=0
     [ "$told" -eq "$expected" ] ||

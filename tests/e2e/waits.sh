@@ -37,10 +37,11 @@ launch() {
     eventually 10 says "Your Mac, ready to go." || fail "tarnwick printed no status"
 }
 
-# What tarnwick printed, without the header script writes into its typescript.
-# The status sentences, without script's header and the backend line that comes first.
+# The status sentences tarnwick printed: without the header script writes into its typescript,
+# and without what tarnwick says of itself first (its backend, its build tree).
 status_lines() {
-    tr -d '\r' <"$work/host.log" | grep -v -e '^Script started on ' -e '^Backend: ' || true
+    tr -d '\r' <"$work/host.log" |
+        grep -v -e '^Script started on ' -e '^Backend: ' -e '^This Tarnwick runs from its build tree, ' || true
 }
 
 says() {

@@ -106,6 +106,8 @@ private Q_SLOTS:
         QVERIFY(text.contains("\nIcon=org.tarnwick.Tarnwick\n"));
         const QByteArray exec = "\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\" --login-item\n";
         QVERIFY2(text.contains(exec), text.constData());
+        QVERIFY2(text.contains("\nTryExec=" + QCoreApplication::applicationFilePath().toUtf8() + '\n'),
+                 text.constData());
 
         const auto [exitCode, output] = validate(file.fileName());
         QVERIFY2(exitCode == 0 && output.isEmpty(), output.constData());
@@ -190,10 +192,62 @@ private Q_SLOTS:
         const std::optional<AutostartEntry> entry = parseAutostartEntry(autostartEntryText(program));
         QVERIFY(entry);
         QCOMPARE(entry->program, std::optional(program));
+        QCOMPARE(entry->checkedProgram, std::optional(program));
         QCOMPARE(SystemLoginItem().status(), 1);
 
         const auto [exitCode, output] = validate(SystemLoginItem::entryPath());
         QVERIFY2(exitCode == 0 && output.isEmpty(), output.constData());
+    }
+
+    // An installed Tarnwick takes over the entry of a copy in a build tree, and brings an entry from
+    // before TryExec up to date; what the person switched off, and what is current, stay untouched.
+    void followThisProgramRewritesOnlyAnotherProgramsEntry_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("rewritten");
+
+        const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
+        const QByteArray head = "[Desktop Entry]\nType=Application\nName=Tarnwick\n";
+        const QByteArray buildTreeCopy = "/home/someone/tarnwick/build/default/Tarnwick/app/tarnwick";
+        QTest::newRow("a build tree's copy")
+            << head + "Exec=\"" + buildTreeCopy + "\" --login-item\nTryExec=" + buildTreeCopy + "\n"
+            << true;
+        QTest::newRow("a copy that is gone") << head + "Exec=/nonexistent/tarnwick --login-item\n" << true;
+        QTest::newRow("this program, before TryExec") << head + "Exec=\"" + program + "\" --login-item\n" << true;
+        QTest::newRow("this program, TryExec of another")
+            << head + "Exec=\"" + program + "\" --login-item\nTryExec=" + buildTreeCopy + "\n"
+            << true;
+        QTest::newRow("no Exec line") << head << true;
+        QTest::newRow("this program, current, with a comment of the person's")
+            << "# mine\n" + head + "Exec=\"" + program + "\" --login-item\nTryExec=" + program + "\n"
+            << false;
+        QTest::newRow("another copy, switched off by the person")
+            << head + "Exec=" + buildTreeCopy + "\nX-GNOME-Autostart-enabled=false\n"
+            << false;
+        QTest::newRow("another copy, hidden by the person") << head + "Exec=" + buildTreeCopy + "\nHidden=true\n"
+                                                            << false;
+        QTest::newRow("no desktop entry group") << QByteArray("Exec=" + buildTreeCopy + "\n") << false;
+    }
+
+    void followThisProgramRewritesOnlyAnotherProgramsEntry()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, rewritten);
+
+        QVERIFY(QDir().mkpath(m_home->filePath(u"autostart"_s)));
+        QVERIFY(writeFile(SystemLoginItem::entryPath(), entry));
+        SystemLoginItem().followThisProgram();
+
+        QFile file(SystemLoginItem::entryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), rewritten ? autostartEntryText(QCoreApplication::applicationFilePath()) : entry);
+    }
+
+    void followThisProgramLeavesNoEntryAlone()
+    {
+        SystemLoginItem().followThisProgram();
+        QVERIFY(!QFile::exists(SystemLoginItem::entryPath()));
+        QVERIFY(!QFile::exists(m_home->filePath(u"autostart"_s)));
     }
 
     void readOnlyAutostartFolderFailsClearly()

@@ -101,6 +101,7 @@ QByteArray autostartEntryText(const QString &program)
         u"Name=Tarnwick"_s,
         u"Comment=Lets your phone see and control this computer"_s,
         u"Exec="_s + escapedValue(exec),
+        u"TryExec="_s + escapedValue(program),
         u"Icon="_s + applicationIdentifier,
         u"Terminal=false"_s,
         u"X-GNOME-Autostart-enabled=true"_s,
@@ -128,6 +129,8 @@ std::optional<AutostartEntry> parseAutostartEntry(QByteArrayView text)
         const QString value = unescapedValue(line.sliced(equals + 1).trimmed());
         if (key == "Exec"_L1)
             entry.program = execProgram(value);
+        else if (key == "TryExec"_L1)
+            entry.checkedProgram = value;
         else if ((key == "Hidden"_L1 && value == "true"_L1) ||
                  (key == "X-GNOME-Autostart-enabled"_L1 && value == "false"_L1))
             entry.disabled = true;

@@ -109,6 +109,22 @@ std::optional<LoginItemError> SystemLoginItem::unregisterItem()
     return fileError(u"The autostart entry"_s, file.fileName(), u"removed (%1)"_s.arg(file.errorString()));
 }
 
+void SystemLoginItem::followThisProgram()
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<AutostartEntry> entry = parseAutostartEntry(file.readAll());
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!entry || entry->disabled || (entry->program == program && entry->checkedProgram == program))
+        return;
+    qCDebug(lcAutostart, "The autostart entry starts %s: it is written anew for %s",
+            qUtf8Printable(entry->program.value_or(u"nothing"_s)), qUtf8Printable(program));
+    if (const std::optional<LoginItemError> failure = registerItem())
+        qCDebug(lcAutostart, "The autostart entry still starts the other program: %s",
+                qUtf8Printable(failure->description));
+}
+
 void SystemLoginItem::openSystemSettingsLoginItems()
 {
     // A settings program that will not start still leaves the folder, which every desktop can open.

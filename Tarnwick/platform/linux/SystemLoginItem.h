@@ -18,6 +18,12 @@ public:
     std::optional<LoginItemError> registerItem() override;
     std::optional<LoginItemError> unregisterItem() override;
 
+    // For an installed Tarnwick at launch: an enabled entry that starts another copy of it (one in
+    // a build tree, say), or that predates its TryExec line, is written anew for this program. An
+    // entry the person switched off, and a missing one, stay as they are. A failure leaves the
+    // entry as it was, which the window then shows as it finds it.
+    void followThisProgram();
+
     // Opens the desktop's startup-applications settings, or the autostart folder where the
     // desktop has none.
     void openSystemSettingsLoginItems() override;
