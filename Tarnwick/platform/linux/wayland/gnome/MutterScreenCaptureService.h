@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Tarnwick/capture/ScreenCaptureService.h"
+
+namespace tarnwick {
+
+class MutterDesktop;
+
+// Screen capture on GNOME's compositor: its logical monitors, the primary one as the main display,
+// as its display configuration last reported them, so that listing them never waits.
+class MutterScreenCaptureService final : public ScreenCaptureService {
+public:
+    explicit MutterScreenCaptureService(MutterDesktop &desktop) : m_desktop(desktop) {}
+
+    [[nodiscard]] Result<QList<CaptureDisplay>, QString> shareableDisplays() override;
+    [[nodiscard]] std::unique_ptr<ScreenCapture> makeScreenCapture() override;
+
+private:
+    MutterDesktop &m_desktop;
+};
+
+} // namespace tarnwick
