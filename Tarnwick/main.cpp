@@ -5,18 +5,16 @@
 #include "Tarnwick/common/ApplicationIdentity.h"
 #include "Tarnwick/host/MacHost.h"
 #include "Tarnwick/platform/linux/AvahiServiceAdvertiser.h"
+#include "Tarnwick/platform/linux/DesktopBackends.h"
 #include "Tarnwick/platform/linux/LinuxSystemInformation.h"
 #include "Tarnwick/platform/linux/LinuxWorkspace.h"
 #include "Tarnwick/platform/linux/QuitSignals.h"
 #include "Tarnwick/platform/linux/SecretServiceStore.h"
-#include "Tarnwick/platform/linux/SessionBackends.h"
 #include "Tarnwick/platform/linux/SessionDisplays.h"
 #include "Tarnwick/platform/linux/SettingsPreferenceStore.h"
 #include "Tarnwick/platform/linux/SingleInstance.h"
 #include "Tarnwick/platform/linux/StatusNotifierWatcherWait.h"
 #include "Tarnwick/platform/linux/SystemLoginItem.h"
-#include "Tarnwick/platform/linux/X11EventServices.h"
-#include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
 #include "Tarnwick/platform/linux/X11WindowActivation.h"
 #include "Tarnwick/transport/AdvertisingListener.h"
 #include "Tarnwick/transport/QtNetworkListener.h"
@@ -70,18 +68,27 @@ int main(int argc, char *argv[])
     // Before any application object: --help and --version need no display, and without one Qt
     // would end the program before it could say why.
     const CommandLine commandLine = parseCommandLine(argumentList(argc, argv));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     switch (commandLine.request) {
-    case CommandLine::Request::run: break;
+    case CommandLine::Request::run:
+    case CommandLine::Request::showVersion: break;
     case CommandLine::Request::showHelp: print(stdout, commandLine.text); return success;
-    case CommandLine::Request::showVersion: {
-        const QStringList backends =
-            describeSessionBackends(findSessionDisplays(QProcessEnvironment::systemEnvironment()));
-        print(stdout, QStringLiteral("Tarnwick " TARNWICK_VERSION "\n") + backends.join(u'\n') + u'\n');
-        return success;
-    }
     case CommandLine::Request::usageError: print(stderr, commandLine.text); return usage;
     }
-    if (!findSessionDisplays(QProcessEnvironment::systemEnvironment()).any()) {
+    const Result<std::optional<BackendFamily>, QString> requestedFamily = requestedBackend(environment);
+    if (!requestedFamily) {
+        print(stderr, requestedFamily.failure() + u'\n');
+        return usage;
+    }
+    const SessionDisplays displays = findSessionDisplays(environment);
+    if (commandLine.request == CommandLine::Request::showVersion) {
+        const BackendFamily family = sessionBackend(requestedFamily.value(), displays, environment);
+        const QStringList lines{describeBackendChoice(family, requestedFamily.value().has_value())};
+        print(stdout, QStringLiteral("Tarnwick " TARNWICK_VERSION "\n") +
+                          (lines + describeDesktopBackend(family, displays)).join(u'\n') + u'\n');
+        return success;
+    }
+    if (!displays.any()) {
         std::fputs("Tarnwick needs a desktop session: no X11 or Wayland display is available.\n", stderr);
         return failure;
     }
@@ -106,8 +113,9 @@ int main(int argc, char *argv[])
     }
     const QuitSignals quitSignals;
 
-    X11EventServices events(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
-    X11ScreenCaptureService screenCapture;
+    const BackendFamily family = sessionBackend(requestedFamily.value(), displays, environment);
+    const DesktopBackend backend = makeDesktopBackend(
+        family, std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     SecretServiceStore secureStore;
     SettingsPreferenceStore preferences;
     SystemLoginItem loginItem;
@@ -120,8 +128,8 @@ int main(int argc, char *argv[])
     const auto quitApplication = [] { QCoreApplication::quit(); };
 
     MacHost host(HostServices{
-        .events = events,
-        .screenCapture = screenCapture,
+        .events = *backend.events,
+        .screenCapture = *backend.screenCapture,
         .secureStore = secureStore,
         .preferences = preferences,
         .loginItem = loginItem,
@@ -146,8 +154,10 @@ int main(int argc, char *argv[])
     });
 
     std::unique_ptr<TerminalStatus> terminalStatus;
-    if (::isatty(STDOUT_FILENO) != 0)
+    if (::isatty(STDOUT_FILENO) != 0) {
+        print(stdout, describeBackendChoice(family, requestedFamily.value().has_value()) + u'\n');
         terminalStatus = std::make_unique<TerminalStatus>(host, stdout);
+    }
 
     // Without a tray the window is the only way in, so it opens even at a silent login launch.
     std::unique_ptr<HostTray> tray;

@@ -58,8 +58,8 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes)
-    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route),
-      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_route(route), m_maximumFrameBytes(maximumFrameBytes),
+      m_compressor(tjInitCompress()), m_outputPlanes(m_outputSize)
 {
     const bool scales = m_outputSize != m_sourceSize;
     if (scales && m_route == Route::convertThenScale) {

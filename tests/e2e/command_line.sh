@@ -87,10 +87,25 @@ check_printing() {
     run_environment=()
 }
 
-check_printing "on the desktop" "Screen capture: X11 on $DISPLAY, with RANDR, DAMAGE, XFIXES, MIT-SHM and XInputExtension
+chosen="Backend: x11 (chosen for this session)"
+x11_backends="Screen capture: X11 on $DISPLAY, with RANDR, DAMAGE, XFIXES, MIT-SHM and XInputExtension
 Input: XTest on $DISPLAY"
+check_printing "on the desktop" "$chosen"$'\n'"$x11_backends"
+check_printing "with the backend asked for" "Backend: x11 (as TARNWICK_BACKEND asks)"$'\n'"$x11_backends" \
+    TARNWICK_BACKEND=x11
 none="none: no X11 or Wayland display is available"
-check_printing "without a display" "Screen capture: $none"$'\n'"Input: $none" "${without_display[@]}"
+check_printing "without a display" "$chosen"$'\n'"Screen capture: $none"$'\n'"Input: $none" "${without_display[@]}"
+
+unknown_backend="TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11."
+for arguments in --version ""; do
+    step "a backend Tarnwick doesn’t know ends ${arguments:-a run} with status 2 and one sentence"
+    run_environment=(TARNWICK_BACKEND=vnc)
+    # shellcheck disable=SC2086 # no argument at all for a run
+    run $arguments
+    expect_run 2 out
+    [ "$(cat "$work/err")" = "$unknown_backend" ] || fail "it wrote “$(cat "$work/err")”, not “$unknown_backend”"
+done
+run_environment=()
 
 # An X display nobody serves, and a Wayland display whose socket is gone, are no display either.
 unserved=4711
@@ -154,6 +169,7 @@ for launch in first second; do
     step "the $launch launch on a terminal, then a quit"
     launch_on_terminal
     eventually 20 shows_pairing_link || fail "tarnwick showed no pairing link:"$'\n'"$(terminal_lines)"
+    [ "$(terminal_lines | head -n 1)" = "$chosen" ] || fail "the first line was not “$chosen”:"$'\n'"$(terminal_lines)"
     told=$(terminal_lines | grep -cxF -- "$login_item" || true)
     [ "$launch" = first ] && expected=1 || expected=0
     [ "$told" -eq "$expected" ] ||

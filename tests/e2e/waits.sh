@@ -38,8 +38,9 @@ launch() {
 }
 
 # What tarnwick printed, without the header script writes into its typescript.
+# The status sentences, without script's header and the backend line that comes first.
 status_lines() {
-    tr -d '\r' <"$work/host.log" | grep -v '^Script started on ' || true
+    tr -d '\r' <"$work/host.log" | grep -v -e '^Script started on ' -e '^Backend: ' || true
 }
 
 says() {

@@ -1,0 +1,87 @@
+#include "Tarnwick/platform/linux/BackendChoice.h"
+
+#include <QTest>
+
+using namespace tarnwick;
+using namespace Qt::StringLiterals;
+
+class TestBackendChoice : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheRequest_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<std::optional<BackendFamily>>("family");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("unset") << QString() << std::optional<BackendFamily>() << QString();
+        QTest::newRow("x11") << u"x11"_s << std::optional(BackendFamily::x11) << QString();
+        QTest::newRow("another case")
+            << u"X11"_s << std::optional<BackendFamily>()
+            << u"TARNWICK_BACKEND names “X11”, which Tarnwick doesn’t know: use one of x11."_s;
+        QTest::newRow("unknown") << u"vnc"_s << std::optional<BackendFamily>()
+                                 << u"TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11."_s;
+    }
+
+    void readsTheRequest()
+    {
+        QFETCH(QString, value);
+        QFETCH(std::optional<BackendFamily>, family);
+        QFETCH(QString, failure);
+
+        QProcessEnvironment environment;
+        if (!value.isNull())
+            environment.insert(u"TARNWICK_BACKEND"_s, value);
+        const Result<std::optional<BackendFamily>, QString> requested = requestedBackend(environment);
+        if (failure.isEmpty()) {
+            QVERIFY(requested);
+            QCOMPARE(requested.value(), family);
+        } else {
+            QVERIFY(!requested);
+            QCOMPARE(requested.failure(), failure);
+        }
+    }
+
+    void tellsAWaylandSession_data()
+    {
+        QTest::addColumn<bool>("x11");
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<bool>("isWayland");
+
+        QTest::newRow("X11 alone") << true << false << u"x11"_s << false;
+        QTest::newRow("Wayland alone") << false << true << u"wayland"_s << true;
+        QTest::newRow("Wayland with Xwayland") << true << true << u"wayland"_s << true;
+        QTest::newRow("Wayland, the session type unset") << false << true << QString() << true;
+        QTest::newRow("a compositor nested in an X session") << true << true << u"x11"_s << false;
+        QTest::newRow("said to be Wayland with no compositor") << true << false << u"wayland"_s << false;
+    }
+
+    void tellsAWaylandSession()
+    {
+        QFETCH(bool, x11);
+        QFETCH(bool, wayland);
+        QFETCH(QString, sessionType);
+        QFETCH(bool, isWayland);
+
+        const SessionDisplays displays{.x11 = x11 ? std::optional(u":0"_s) : std::nullopt,
+                                       .wayland = wayland ? std::optional(u"wayland-0"_s) : std::nullopt};
+        QProcessEnvironment environment;
+        if (!sessionType.isNull())
+            environment.insert(u"XDG_SESSION_TYPE"_s, sessionType);
+        QCOMPARE(isWaylandSession(displays, environment), isWayland);
+    }
+
+    void choosesX11OffWayland()
+    {
+        int asked = 0;
+        const QList<WaylandCandidate> candidates{{BackendFamily::x11, [&] { return ++asked, true; }}};
+        QCOMPARE(chooseBackend(false, candidates), BackendFamily::x11);
+        QCOMPARE(asked, 0);
+        QCOMPARE(chooseBackend(true, {}), BackendFamily::x11);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackendChoice)
+#include "tst_backendchoice.moc"
