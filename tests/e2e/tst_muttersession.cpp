@@ -41,7 +41,7 @@ const QString ready = hostStatus::readyForAnother;
 
 // A host sharing mutter's one virtual monitor, Meta-0 (1920×1080).
 struct DesktopHost {
-    MutterDesktop &mutter;
+    std::shared_ptr<MutterDesktop> mutter;
     MutterEventServices events{mutter, 500ms};
     MutterScreenCaptureService screen{mutter};
     FakeSecureStore store{PairingStore::baseQuery(PairingStore::hostCodeAccount)};
@@ -54,7 +54,7 @@ struct DesktopHost {
     int broughtToFront = 0;
     std::unique_ptr<MacHost> host;
 
-    explicit DesktopHost(MutterDesktop &desktop) : mutter(desktop)
+    explicit DesktopHost(std::shared_ptr<MutterDesktop> desktop) : mutter(std::move(desktop))
     {
         store.putItem('"' + code.toUtf8() + '"');
         system.name = u"Studio"_s;
@@ -214,7 +214,7 @@ bool near(const QColor &shown, const QColor &expected)
 
 class TestMutterSession : public QObject {
     Q_OBJECT
-    std::unique_ptr<MutterDesktop> m_mutter;
+    std::shared_ptr<MutterDesktop> m_mutter;
     std::unique_ptr<InputLog> m_client;
 
 private Q_SLOTS:
@@ -229,11 +229,8 @@ private Q_SLOTS:
 void TestMutterSession::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("TARNWICK_TEST_COMPOSITOR_PID"), "not inside scripts/with-wayland mutter");
-    m_mutter = std::make_unique<MutterDesktop>(QDBusConnection::sessionBus());
-    std::optional<std::optional<QString>> probed;
-    m_mutter->probe([&](std::optional<QString> failure) { probed = std::move(failure); });
-    QTRY_VERIFY_WITH_TIMEOUT(probed.has_value(), timeout);
-    QCOMPARE(*probed, std::nullopt);
+    m_mutter = std::make_shared<MutterDesktop>(QDBusConnection::sessionBus());
+    QCOMPARE(m_mutter->probe(), std::nullopt);
     QVERIFY(m_mutter->isAvailable());
     const Result<QList<CaptureDisplay>, QString> &displays = m_mutter->displayConfig().displays();
     QVERIFY(displays);
@@ -245,7 +242,7 @@ void TestMutterSession::initTestCase()
 
 void TestMutterSession::framesDecodeAtTheMonitorsSizeAndOnlyOnChange()
 {
-    DesktopHost desktop(*m_mutter);
+    DesktopHost desktop(m_mutter);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     ManualPhone phone(desktop.host->listenerPort());
     QTRY_COMPARE_WITH_TIMEOUT(phone.frames.size(), 1, timeout);
@@ -309,7 +306,7 @@ void TestMutterSession::inputReachesTheClient()
     QFETCH(QStringList, inputs);
     QFETCH(QStringList, received);
 
-    DesktopHost desktop(*m_mutter);
+    DesktopHost desktop(m_mutter);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     m_client->clear();
 
@@ -339,7 +336,7 @@ void TestMutterSession::inputReachesTheClient()
 
 void TestMutterSession::stoppingSharingEndsGnomesSession()
 {
-    DesktopHost desktop(*m_mutter);
+    DesktopHost desktop(m_mutter);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     Phone phone(desktop.host->listenerPort(), {});
     QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
@@ -356,7 +353,7 @@ void TestMutterSession::stoppingSharingEndsGnomesSession()
 
 void TestMutterSession::theCompositorGoingAwayEndsTheSession()
 {
-    DesktopHost desktop(*m_mutter);
+    DesktopHost desktop(m_mutter);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     Phone phone(desktop.host->listenerPort(), {});
     QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);

@@ -14,7 +14,8 @@ namespace tarnwick {
 
 // The ways Tarnwick can capture the screen and post input, one per kind of desktop.
 enum class BackendFamily {
-    x11, // an X server: XTest, MIT-SHM, DAMAGE, RandR
+    x11,    // an X server: XTest, MIT-SHM, DAMAGE, RandR
+    mutter, // GNOME's compositor: its RemoteDesktop and ScreenCast API, frames through PipeWire
 };
 
 // The name TARNWICK_BACKEND and the terminal use for the family.

@@ -1,6 +1,5 @@
 #include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
 
-#include "Tarnwick/platform/linux/AsyncDBusCall.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterLog.h"
 
 #include <QDBusObjectPath>
@@ -29,33 +28,24 @@ MutterDesktop::MutterDesktop(QDBusConnection bus, QObject *parent)
     });
 }
 
-void MutterDesktop::probe(std::function<void(std::optional<QString> failure)> done)
+std::optional<QString> MutterDesktop::probe(int timeoutMilliseconds)
 {
-    // The monitors first, so that they are known when the probe answers.
-    connect(
-        &m_displays, &MutterDisplayConfig::changed, this,
-        [this, done = std::move(done)]() mutable {
-            callAsync(m_bus,
-                      QDBusMessage::createMethodCall(remoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s,
-                                                     remoteDesktopService, u"CreateSession"_s),
-                      *this, [this, done = std::move(done)](const QDBusMessage &answer) {
-                          if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {
-                              done(answer.errorMessage());
-                              return;
-                          }
-                          m_bus.send(QDBusMessage::createMethodCall(
-                              remoteDesktopService, answer.arguments().first().value<QDBusObjectPath>().path(),
-                              u"org.gnome.Mutter.RemoteDesktop.Session"_s, u"Stop"_s));
-                          if (!m_displays.displays()) {
-                              done(m_displays.displays().failure());
-                              return;
-                          }
-                          m_available = true;
-                          done(std::nullopt);
-                      });
-        },
-        Qt::SingleShotConnection);
-    m_displays.refresh();
+    m_displays.take(m_bus.call(MutterDisplayConfig::currentStateCall(), QDBus::Block, timeoutMilliseconds));
+    if (!m_displays.displays()) {
+        return m_displays.displays().failure();
+    }
+    const QDBusMessage session =
+        m_bus.call(QDBusMessage::createMethodCall(remoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s,
+                                                  remoteDesktopService, u"CreateSession"_s),
+                   QDBus::Block, timeoutMilliseconds);
+    if (session.type() == QDBusMessage::ErrorMessage || session.arguments().isEmpty()) {
+        return session.errorMessage();
+    }
+    m_bus.send(QDBusMessage::createMethodCall(remoteDesktopService,
+                                              session.arguments().first().value<QDBusObjectPath>().path(),
+                                              u"org.gnome.Mutter.RemoteDesktop.Session"_s, u"Stop"_s));
+    m_available = true;
+    return std::nullopt;
 }
 
 std::optional<CaptureDisplay> MutterDesktop::display(const QString &displayID) const

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,10 +18,11 @@ class MutterDesktop final : public QObject {
 public:
     explicit MutterDesktop(QDBusConnection bus, QObject *parent = nullptr);
 
-    // Whether the remote-desktop and screen-cast API can be used: GNOME offers it, and a session
-    // can be created, which is then stopped again. The monitors are known once done is called,
-    // with no text when the API works.
-    void probe(std::function<void(std::optional<QString> failure)> done);
+    // Whether the remote-desktop and screen-cast API can be used: GNOME describes its monitors,
+    // which are then known, and a session can be created, which is stopped again. No text when
+    // the API works. It waits for the answers, up to timeoutMilliseconds each, so it runs only
+    // at start, before the event loop does.
+    [[nodiscard]] std::optional<QString> probe(int timeoutMilliseconds = 3000);
 
     [[nodiscard]] MutterDisplayConfig &displayConfig() { return m_displays; }
     // The monitor now named displayID; none when it is gone.

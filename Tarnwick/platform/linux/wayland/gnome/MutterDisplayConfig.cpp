@@ -80,25 +80,32 @@ MutterDisplayConfig::MutterDisplayConfig(QDBusConnection bus, QObject *parent)
 void MutterDisplayConfig::refresh()
 {
     const quint64 asked = ++m_asked;
-    callAsync(m_bus, QDBusMessage::createMethodCall(service, path, interface, u"GetCurrentState"_s), *this,
-              [this, asked](const QDBusMessage &answer) {
-                  if (asked != m_asked) {
-                      return;
-                  }
-                  m_displays =
-                      answer.type() == QDBusMessage::ErrorMessage
-                          ? Result<QList<CaptureDisplay>, QString>(
-                                u"GNOME’s display configuration didn’t answer: %1"_s.arg(answer.errorMessage()))
-                          : parseCurrentState(answer);
-                  if (m_displays) {
-                      for (const CaptureDisplay &display : m_displays.value())
-                          qCDebug(lcMutter, "Monitor %s: %dx%d at %d,%d", qUtf8Printable(display.displayID),
-                                  display.width(), display.height(), display.frame.x(), display.frame.y());
-                  } else {
-                      qCDebug(lcMutter, "No monitors: %s", qUtf8Printable(m_displays.failure()));
-                  }
-                  Q_EMIT changed();
-              });
+    callAsync(m_bus, currentStateCall(), *this, [this, asked](const QDBusMessage &answer) {
+        if (asked == m_asked) {
+            take(answer);
+        }
+    });
+}
+
+void MutterDisplayConfig::take(const QDBusMessage &answer)
+{
+    m_displays = answer.type() == QDBusMessage::ErrorMessage
+                     ? Result<QList<CaptureDisplay>, QString>(
+                           u"GNOME’s display configuration didn’t answer: %1"_s.arg(answer.errorMessage()))
+                     : parseCurrentState(answer);
+    if (m_displays) {
+        for (const CaptureDisplay &display : m_displays.value())
+            qCDebug(lcMutter, "Monitor %s: %dx%d at %d,%d", qUtf8Printable(display.displayID), display.width(),
+                    display.height(), display.frame.x(), display.frame.y());
+    } else {
+        qCDebug(lcMutter, "No monitors: %s", qUtf8Printable(m_displays.failure()));
+    }
+    Q_EMIT changed();
+}
+
+QDBusMessage MutterDisplayConfig::currentStateCall()
+{
+    return QDBusMessage::createMethodCall(service, path, interface, u"GetCurrentState"_s);
 }
 
 Result<QList<CaptureDisplay>, QString> MutterDisplayConfig::parseCurrentState(const QDBusMessage &reply)
@@ -108,7 +115,7 @@ Result<QList<CaptureDisplay>, QString> MutterDisplayConfig::parseCurrentState(co
         return u"GNOME’s display configuration answered in a form Tarnwick doesn’t know (%1)."_s.arg(reply.signature());
     }
     const QHash<QString, QSize> modes = currentModes(arguments.at(1).value<QDBusArgument>());
-    const QVariantMap properties = qdbus_cast<QVariantMap>(arguments.at(3));
+    const auto properties = qdbus_cast<QVariantMap>(arguments.at(3));
     const bool logical = properties.value(u"layout-mode"_s, logicalLayout).toUInt() == logicalLayout;
 
     QList<CaptureDisplay> displays;

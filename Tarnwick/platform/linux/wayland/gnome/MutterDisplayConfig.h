@@ -26,10 +26,13 @@ public:
 
     // Asks again; changed follows the answer.
     void refresh();
+    // Takes the answer to GetCurrentState, however it was asked.
+    void take(const QDBusMessage &answer);
 
     // The monitors at the last answer; a sentence when there was none yet or it was an error.
     [[nodiscard]] const Result<QList<CaptureDisplay>, QString> &displays() const { return m_displays; }
 
+    [[nodiscard]] static QDBusMessage currentStateCall();
     // The displays in a reply to GetCurrentState.
     [[nodiscard]] static Result<QList<CaptureDisplay>, QString> parseCurrentState(const QDBusMessage &reply);
 

@@ -9,30 +9,31 @@
 
 namespace tarnwick {
 
-MutterEventServices::MutterEventServices(MutterDesktop &desktop, std::chrono::milliseconds doubleClickInterval)
-    : m_desktop(desktop), m_doubleClickInterval(doubleClickInterval)
+MutterEventServices::MutterEventServices(std::shared_ptr<MutterDesktop> desktop,
+                                         std::chrono::milliseconds doubleClickInterval)
+    : m_desktop(std::move(desktop)), m_doubleClickInterval(doubleClickInterval)
 {
 }
 
 bool MutterEventServices::preflightScreenCaptureAccess()
 {
-    return m_desktop.isAvailable();
+    return m_desktop->isAvailable();
 }
 
 bool MutterEventServices::preflightPostEventAccess()
 {
-    return m_desktop.isAvailable();
+    return m_desktop->isAvailable();
 }
 
 DisplayID MutterEventServices::mainDisplayID()
 {
-    const Result<QList<CaptureDisplay>, QString> &displays = m_desktop.displayConfig().displays();
+    const Result<QList<CaptureDisplay>, QString> &displays = m_desktop->displayConfig().displays();
     return displays && !displays.value().isEmpty() ? displays.value().first().displayID : DisplayID();
 }
 
 QRectF MutterEventServices::displayBounds(const DisplayID &display)
 {
-    const std::optional<CaptureDisplay> found = m_desktop.display(display);
+    const std::optional<CaptureDisplay> found = m_desktop->display(display);
     return found ? QRectF(found->frame) : QRectF();
 }
 
@@ -49,11 +50,11 @@ void MutterEventServices::post(const InputEvent &event)
 
 void MutterEventServices::postMouse(const MouseEvent &event)
 {
-    MutterSession *session = m_desktop.currentSession();
+    MutterSession *session = m_desktop->currentSession();
     if (session == nullptr || !std::isfinite(event.location.x()) || !std::isfinite(event.location.y())) {
         return;
     }
-    const std::optional<CaptureDisplay> display = m_desktop.display(session->connector());
+    const std::optional<CaptureDisplay> display = m_desktop->display(session->connector());
     if (!display) {
         return;
     }
@@ -73,7 +74,7 @@ void MutterEventServices::postMouse(const MouseEvent &event)
 
 void MutterEventServices::postScroll(const ScrollWheelEvent &event)
 {
-    MutterSession *session = m_desktop.currentSession();
+    MutterSession *session = m_desktop->currentSession();
     if (session == nullptr) {
         return;
     }
@@ -89,7 +90,7 @@ void MutterEventServices::postScroll(const ScrollWheelEvent &event)
 
 void MutterEventServices::postKey(const KeyboardEvent &event)
 {
-    MutterSession *session = m_desktop.currentSession();
+    MutterSession *session = m_desktop->currentSession();
     if (session == nullptr) {
         return;
     }

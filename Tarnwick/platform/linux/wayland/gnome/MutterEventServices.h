@@ -3,6 +3,7 @@
 #include "Tarnwick/host/EventServices.h"
 #include "Tarnwick/platform/linux/WheelSteps.h"
 
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -14,7 +15,7 @@ class MutterDesktop;
 // say where the pointer is, so its place is where input last put it. Main thread only.
 class MutterEventServices final : public EventServices {
 public:
-    MutterEventServices(MutterDesktop &desktop, std::chrono::milliseconds doubleClickInterval);
+    MutterEventServices(std::shared_ptr<MutterDesktop> desktop, std::chrono::milliseconds doubleClickInterval);
 
     // GNOME's API needs no grant: it is there or it is not.
     [[nodiscard]] bool preflightScreenCaptureAccess() override;
@@ -34,7 +35,7 @@ private:
     void postScroll(const ScrollWheelEvent &event);
     void postKey(const KeyboardEvent &event);
 
-    MutterDesktop &m_desktop;
+    std::shared_ptr<MutterDesktop> m_desktop;
     std::chrono::milliseconds m_doubleClickInterval;
     std::optional<QPointF> m_pointer;
     WheelSteps m_wheelSteps;

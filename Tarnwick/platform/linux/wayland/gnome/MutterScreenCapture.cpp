@@ -7,10 +7,10 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-MutterScreenCapture::MutterScreenCapture(MutterDesktop &desktop) : m_desktop(desktop)
+MutterScreenCapture::MutterScreenCapture(std::shared_ptr<MutterDesktop> desktop) : m_desktop(std::move(desktop))
 {
     m_thread.setObjectName(u"Pellomark.capture"_s);
-    connect(&m_desktop.displayConfig(), &MutterDisplayConfig::changed, this, [this] {
+    connect(&m_desktop->displayConfig(), &MutterDisplayConfig::changed, this, [this] {
         if (m_session) {
             checkDisplay();
         }
@@ -32,7 +32,7 @@ void MutterScreenCapture::start(const QString &displayID, StartCompletion comple
         postStarted(std::move(completion), u"The screen is already being captured."_s);
         return;
     }
-    const std::optional<CaptureDisplay> display = m_desktop.display(displayID);
+    const std::optional<CaptureDisplay> display = m_desktop->display(displayID);
     if (!display) {
         postStarted(std::move(completion), u"The display “%1” isn’t connected."_s.arg(displayID));
         return;
@@ -48,7 +48,7 @@ void MutterScreenCapture::start(const QString &displayID, StartCompletion comple
             }
             completion(std::move(failure));
         });
-    m_session = m_desktop.openSession(
+    m_session = m_desktop->openSession(
         displayID, {.started = [this, run, finish](quint32 nodeId) { openStream(run, nodeId, *finish); },
                     .ended =
                         [this, run, finish](const QString &description) {
@@ -83,7 +83,7 @@ void MutterScreenCapture::openStream(Run run, quint32 nodeId, const StartComplet
 // size ends the capture.
 void MutterScreenCapture::checkDisplay()
 {
-    const std::optional<CaptureDisplay> display = m_desktop.display(m_display.displayID);
+    const std::optional<CaptureDisplay> display = m_desktop->display(m_display.displayID);
     if (!display) {
         postError(m_run, u"The display “%1” was disconnected."_s.arg(m_display.displayID));
     } else if (display->frame.size() != m_display.frame.size()) {

@@ -18,7 +18,7 @@ class PipeWireCaptureStream;
 // "Pellomark.capture". This object, the session and the callbacks stay on the main thread.
 class MutterScreenCapture final : public ScreenCapture {
 public:
-    explicit MutterScreenCapture(MutterDesktop &desktop);
+    explicit MutterScreenCapture(std::shared_ptr<MutterDesktop> desktop);
     ~MutterScreenCapture() override;
     MutterScreenCapture(const MutterScreenCapture &) = delete;
     MutterScreenCapture &operator=(const MutterScreenCapture &) = delete;
@@ -30,7 +30,7 @@ private:
     void openStream(Run run, quint32 nodeId, const StartCompletion &finish);
     void checkDisplay();
 
-    MutterDesktop &m_desktop;
+    std::shared_ptr<MutterDesktop> m_desktop;
     CaptureDisplay m_display;
     Run m_run = 0;
     std::unique_ptr<MutterSession> m_session;

@@ -7,7 +7,7 @@ namespace tarnwick {
 
 Result<QList<CaptureDisplay>, QString> MutterScreenCaptureService::shareableDisplays()
 {
-    return m_desktop.displayConfig().displays();
+    return m_desktop->displayConfig().displays();
 }
 
 std::unique_ptr<ScreenCapture> MutterScreenCaptureService::makeScreenCapture()

@@ -2,6 +2,8 @@
 
 #include "Tarnwick/capture/ScreenCaptureService.h"
 
+#include <memory>
+
 namespace tarnwick {
 
 class MutterDesktop;
@@ -10,13 +12,13 @@ class MutterDesktop;
 // as its display configuration last reported them, so that listing them never waits.
 class MutterScreenCaptureService final : public ScreenCaptureService {
 public:
-    explicit MutterScreenCaptureService(MutterDesktop &desktop) : m_desktop(desktop) {}
+    explicit MutterScreenCaptureService(std::shared_ptr<MutterDesktop> desktop) : m_desktop(std::move(desktop)) {}
 
     [[nodiscard]] Result<QList<CaptureDisplay>, QString> shareableDisplays() override;
     [[nodiscard]] std::unique_ptr<ScreenCapture> makeScreenCapture() override;
 
 private:
-    MutterDesktop &m_desktop;
+    std::shared_ptr<MutterDesktop> m_desktop;
 };
 
 } // namespace tarnwick
