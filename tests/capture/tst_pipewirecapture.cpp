@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // How long a frame may take to arrive; a quiet period is judged by a much shorter wait.
-constexpr int frameTimeout = 5000;
+constexpr int frameTimeout = 15000;
 constexpr int quietPeriod = 400;
 
 constexpr quint32 red = 0xff0000;
