@@ -8,6 +8,9 @@
 
 using namespace tarnwick;
 
+Q_DECLARE_METATYPE(KeyboardEvent)
+Q_DECLARE_METATYPE(std::vector<KeyTransition>)
+
 class TestEvdevKeyMap : public QObject {
     Q_OBJECT
 
@@ -17,6 +20,8 @@ private Q_SLOTS:
     void everyKeyIsADistinctXKey();
     void modifierFlags_data();
     void modifierFlags();
+    void transitions_data();
+    void transitions();
 };
 
 void TestEvdevKeyMap::keyPositions_data()
@@ -142,8 +147,7 @@ void TestEvdevKeyMap::everyKeyIsADistinctXKey()
         if (!evdev) {
             continue;
         }
-        QVERIFY2(*evdev > KEY_RESERVED && *evdev + X11EventServices::keyCodeOffset <= 255,
-                 qPrintable(QString::number(virtualKey)));
+        QVERIFY2(*evdev > KEY_RESERVED && *evdev + x11KeyCodeOffset <= 255, qPrintable(QString::number(virtualKey)));
         QVERIFY2(!keys.contains(*evdev), qPrintable(QString::number(virtualKey)));
         keys.insert(*evdev);
     }
@@ -174,6 +178,36 @@ void TestEvdevKeyMap::modifierFlags()
     QFETCH(quint64, flag);
 
     QCOMPARE(modifierFlag(virtualKey), flag);
+}
+
+void TestEvdevKeyMap::transitions_data()
+{
+    QTest::addColumn<KeyboardEvent>("event");
+    QTest::addColumn<std::vector<KeyTransition>>("transitions");
+
+    using Keys = std::vector<KeyTransition>;
+    QTest::newRow("a down") << KeyboardEvent{0, true, false, 0x100000} << Keys{{KEY_A, true}};
+    QTest::newRow("a up, its flags left to the modifiers around it")
+        << KeyboardEvent{0, false, false, 0x100000} << Keys{{KEY_A, false}};
+    QTest::newRow("command held") << KeyboardEvent{55, true, true, 0x100000} << Keys{{KEY_LEFTMETA, true}};
+    QTest::newRow("command let go") << KeyboardEvent{55, false, true, 0} << Keys{{KEY_LEFTMETA, false}};
+    QTest::newRow("shift by its flag, not by key down")
+        << KeyboardEvent{56, true, true, 0x100000} << Keys{{KEY_LEFTSHIFT, false}};
+    QTest::newRow("caps lock on: toggled")
+        << KeyboardEvent{57, true, true, 0x10000} << Keys{{KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}};
+    QTest::newRow("caps lock off: toggled back")
+        << KeyboardEvent{57, false, true, 0} << Keys{{KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}};
+    QTest::newRow("flags-changed of a key that is no modifier") << KeyboardEvent{0, true, true, 0} << Keys{};
+    QTest::newRow("fn: no key the desktop sees") << KeyboardEvent{63, true, true, 0x800000} << Keys{};
+    QTest::newRow("code without a position") << KeyboardEvent{127, true, false, 0} << Keys{};
+}
+
+void TestEvdevKeyMap::transitions()
+{
+    QFETCH(KeyboardEvent, event);
+    QFETCH(std::vector<KeyTransition>, transitions);
+
+    QVERIFY(keyTransitions(event) == transitions);
 }
 
 QTEST_GUILESS_MAIN(TestEvdevKeyMap)

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array families{BackendFamily::x11, BackendFamily::wlroots};
+constexpr std::array families{BackendFamily::x11, BackendFamily::wlroots, BackendFamily::mutter};
 
 } // namespace
 
@@ -20,6 +20,7 @@ QString backendName(BackendFamily family)
     switch (family) {
     case BackendFamily::x11: return u"x11"_s;
     case BackendFamily::wlroots: return u"wlroots"_s;
+    case BackendFamily::mutter: return u"mutter"_s;
     }
     return {};
 }

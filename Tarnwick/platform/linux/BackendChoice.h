@@ -16,6 +16,7 @@ namespace tarnwick {
 enum class BackendFamily {
     x11,     // an X server: XTest, MIT-SHM, DAMAGE, RandR
     wlroots, // a wlroots compositor: screencopy, virtual pointer and virtual keyboard
+    mutter,  // GNOME's compositor: its RemoteDesktop and ScreenCast API, frames through PipeWire
 };
 
 // The name TARNWICK_BACKEND and the terminal use for the family.

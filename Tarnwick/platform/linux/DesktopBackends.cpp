@@ -3,7 +3,12 @@
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11EventServices.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
+#include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
+#include "Tarnwick/platform/linux/wayland/gnome/MutterEventServices.h"
+#include "Tarnwick/platform/linux/wayland/gnome/MutterScreenCaptureService.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrootsDesktop.h"
+
+#include <QDBusConnection>
 
 namespace tarnwick {
 
@@ -15,7 +20,24 @@ namespace {
 // own API, then the portal, which asks the person.
 QList<WaylandCandidate> waylandCandidates()
 {
-    return {{BackendFamily::wlroots, [] { return sessionOffersWlrootsProtocols(); }}};
+    return {
+        {BackendFamily::wlroots, [] { return sessionOffersWlrootsProtocols(); }},
+        {BackendFamily::mutter, [] { return !MutterDesktop(QDBusConnection::sessionBus()).probe(); }},
+    };
+}
+
+QStringList describeMutter()
+{
+    MutterDesktop desktop(QDBusConnection::sessionBus());
+    if (const std::optional<QString> failure = desktop.probe()) {
+        const QString none = u"none: GNOME’s remote-desktop API can’t be used here (%1)"_s.arg(*failure);
+        return {u"Screen capture: "_s + none, u"Input: "_s + none};
+    }
+    QStringList monitors;
+    for (const CaptureDisplay &display : desktop.displayConfig().displays().value())
+        monitors.append(u"%1 %2×%3"_s.arg(display.displayID).arg(display.width()).arg(display.height()));
+    return {u"Screen capture: mutter’s ScreenCast through PipeWire, monitors "_s + monitors.join(u", "_s),
+            u"Input: mutter’s RemoteDesktop session"_s};
 }
 
 QStringList describeX11(const SessionDisplays &displays)
@@ -58,6 +80,14 @@ DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::millisecond
         return {
             .family = family, .events = std::move(desktop.events), .screenCapture = std::move(desktop.screenCapture)};
     }
+    case BackendFamily::mutter: {
+        // The monitors are known before sharing can start; what GNOME cannot do shows when it does.
+        auto desktop = std::make_shared<MutterDesktop>(QDBusConnection::sessionBus());
+        (void)desktop->probe();
+        return {.family = family,
+                .events = std::make_unique<MutterEventServices>(desktop, doubleClickInterval),
+                .screenCapture = std::make_unique<MutterScreenCaptureService>(desktop)};
+    }
     }
     Q_UNREACHABLE();
     return {};
@@ -74,6 +104,7 @@ QStringList describeDesktopBackend(BackendFamily family, const SessionDisplays &
     switch (family) {
     case BackendFamily::x11: return describeX11(displays);
     case BackendFamily::wlroots: return describeWlrootsDesktop();
+    case BackendFamily::mutter: return describeMutter();
     }
     return {};
 }

@@ -6,19 +6,18 @@
 
 namespace tarnwick {
 
-// The phone scrolls by pixels, desktops by wheel steps: pixels add up per wheel until they make
-// whole steps, and what is left below a step waits for the next scroll, signed, so a scroll the
-// other way eats into it first.
+// Pixel scrolls as whole wheel steps, for desktops whose input knows only steps. What is left
+// below a whole step waits for the next scroll, per wheel, so slow scrolling still moves.
 class WheelSteps {
 public:
-    // About what desktop toolkits scroll for one notch of a mouse wheel, so content moves about
-    // as far as the phone asked.
+    // How far a scroll of pixels goes for one wheel step: about what desktop toolkits scroll for
+    // one notch of a mouse wheel, so content moves about as far as the phone asked.
     static constexpr int pixelsPerWheelStep = 50;
 
-    // Signed as the event's wheels: positive scrolls up and left.
+    // Signed as the wheels are: positive scrolls up and left, as on the Mac.
     struct Steps {
-        qint64 vertical = 0;
-        qint64 horizontal = 0;
+        qint64 vertical;
+        qint64 horizontal;
     };
 
     [[nodiscard]] Steps take(const ScrollWheelEvent &event);

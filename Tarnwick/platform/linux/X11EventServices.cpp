@@ -22,8 +22,6 @@ constexpr xcb_button_t scrollDownButton = 5;
 constexpr xcb_button_t scrollLeftButton = 6;
 constexpr xcb_button_t scrollRightButton = 7;
 
-constexpr quint64 capsLockFlag = 0x10000;
-
 struct RootPosition {
     qint16 x;
     qint16 y;
@@ -213,25 +211,9 @@ void X11EventServices::postScroll(X11Connection &connection, const ScrollWheelEv
 
 void X11EventServices::postKey(X11Connection &connection, const KeyboardEvent &event)
 {
-    const std::optional<int> evdev = evdevKeyCode(event.virtualKey);
-    if (!evdev) {
-        return;
-    }
-    const auto keyCode = std::uint8_t(*evdev + keyCodeOffset);
-    if (!event.flagsChanged) {
-        // The modifiers are the keys held on the server, which the flags-changed events around
-        // this key press and release.
-        fakeInput(connection, event.keyDown ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keyCode);
-        return;
-    }
-    const quint64 flag = modifierFlag(event.virtualKey);
-    if (flag == capsLockFlag) {
-        // Caps Lock locks on one press and unlocks on the next. Each change of the flag toggles
-        // it, so a key sent with capsLock comes out capitalised and the lock is as it was after.
-        fakeInput(connection, XCB_KEY_PRESS, keyCode);
-        fakeInput(connection, XCB_KEY_RELEASE, keyCode);
-    } else if (flag != 0) {
-        fakeInput(connection, (event.flags & flag) != 0 ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keyCode);
+    for (const KeyTransition &transition : keyTransitions(event)) {
+        fakeInput(connection, transition.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+                  std::uint8_t(transition.evdevCode + x11KeyCodeOffset));
     }
 }
 

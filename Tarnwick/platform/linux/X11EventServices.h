@@ -12,15 +12,15 @@ namespace tarnwick {
 
 class X11Connection;
 
+// X key codes are the kernel's evdev key codes shifted by 8, on every server with the usual
+// evdev keymap.
+constexpr int x11KeyCodeOffset = 8;
+
 // Event posting and displays on an X server: XTest for input, RandR monitors for displays, on a
 // connection of its own. Displays are named by the atoms of their RandR monitor names, the primary
 // monitor being the main display. Used from the main thread only.
 class X11EventServices final : public EventServices {
 public:
-    // X key codes are the kernel's evdev key codes shifted by 8, on every server with the usual
-    // evdev keymap.
-    static constexpr int keyCodeOffset = 8;
-
     // xDisplayName as in DISPLAY; empty means this session's DISPLAY. The double-click interval
     // is the person's, as the desktop settings give it.
     explicit X11EventServices(std::chrono::milliseconds doubleClickInterval, QByteArray xDisplayName = {});

@@ -1,0 +1,74 @@
+#include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
+
+#include "Tarnwick/platform/linux/wayland/gnome/MutterLog.h"
+
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+const QString remoteDesktopService = u"org.gnome.Mutter.RemoteDesktop"_s;
+
+} // namespace
+
+MutterDesktop::MutterDesktop(QDBusConnection bus, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)), m_displays(m_bus, this)
+{
+    auto *watch =
+        new QDBusServiceWatcher(remoteDesktopService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        qCDebug(lcMutter, "GNOME's remote-desktop API went away");
+        m_available = false;
+    });
+}
+
+std::optional<QString> MutterDesktop::probe(int timeoutMilliseconds)
+{
+    m_displays.take(m_bus.call(MutterDisplayConfig::currentStateCall(), QDBus::Block, timeoutMilliseconds));
+    if (!m_displays.displays()) {
+        return m_displays.displays().failure();
+    }
+    const QDBusMessage session =
+        m_bus.call(QDBusMessage::createMethodCall(remoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s,
+                                                  remoteDesktopService, u"CreateSession"_s),
+                   QDBus::Block, timeoutMilliseconds);
+    if (session.type() == QDBusMessage::ErrorMessage || session.arguments().isEmpty()) {
+        return session.errorMessage();
+    }
+    m_bus.send(QDBusMessage::createMethodCall(remoteDesktopService,
+                                              session.arguments().first().value<QDBusObjectPath>().path(),
+                                              u"org.gnome.Mutter.RemoteDesktop.Session"_s, u"Stop"_s));
+    m_available = true;
+    return std::nullopt;
+}
+
+std::optional<CaptureDisplay> MutterDesktop::display(const QString &displayID) const
+{
+    if (!m_displays.displays()) {
+        return std::nullopt;
+    }
+    const QList<CaptureDisplay> &displays = m_displays.displays().value();
+    const auto found = std::find_if(displays.begin(), displays.end(),
+                                    [&](const CaptureDisplay &display) { return display.displayID == displayID; });
+    return found != displays.end() ? std::optional(*found) : std::nullopt;
+}
+
+std::unique_ptr<MutterSession> MutterDesktop::openSession(const QString &connector, MutterSession::Callbacks callbacks)
+{
+    auto session = std::make_unique<MutterSession>(m_bus, connector, std::move(callbacks));
+    m_session = session.get();
+    return session;
+}
+
+MutterSession *MutterDesktop::currentSession() const
+{
+    return m_session && !m_session->hasEnded() ? m_session.data() : nullptr;
+}
+
+} // namespace tarnwick

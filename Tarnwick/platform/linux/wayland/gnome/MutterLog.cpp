@@ -1,0 +1,7 @@
+#include "Tarnwick/platform/linux/wayland/gnome/MutterLog.h"
+
+namespace tarnwick {
+
+Q_LOGGING_CATEGORY(lcMutter, "tarnwick.platform.mutter", QtWarningMsg)
+
+} // namespace tarnwick

@@ -1,0 +1,371 @@
+// MacHost on GNOME's backends: headless mutter with PipeWire (scripts/with-wayland mutter), its
+// remote-desktop and screen-cast API on the session bus, a TLS listener on loopback, tarnwick-connect
+// or a phone in the test's hands (which stays until the input has arrived), and a fullscreen
+// client of our own as the witness of input.
+// Ending the compositor is the last test: nothing runs after it.
+
+#include "Tarnwick/host/HostSentences.h"
+#include "Tarnwick/host/MacHost.h"
+#include "Tarnwick/pairing/PairingStore.h"
+#include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
+#include "Tarnwick/platform/linux/wayland/gnome/MutterEventServices.h"
+#include "Tarnwick/platform/linux/wayland/gnome/MutterScreenCaptureService.h"
+#include "Tarnwick/transport/QtNetworkListener.h"
+#include "client/ClientTLS.h"
+#include "client/InputArgument.h"
+#include "tests/host/FakeHostServices.h"
+#include "tests/pairing/FakeSecureStore.h"
+#include "tests/startup/FakeLoginItem.h"
+#include "tests/startup/FakePreferenceStore.h"
+#include "tests/support/ManualClock.h"
+#include "tests/transport/FakeNetwork.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int timeout = 15'000;
+const QString code = u"ABCD-EFGH-JK23"_s;
+const QString ready = hostStatus::readyForAnother;
+
+// A host sharing mutter's one virtual monitor, Meta-0 (1920×1080).
+struct DesktopHost {
+    std::shared_ptr<MutterDesktop> mutter;
+    MutterEventServices events{mutter, 500ms};
+    MutterScreenCaptureService screen{mutter};
+    FakeSecureStore store{PairingStore::baseQuery(PairingStore::hostCodeAccount)};
+    FakePreferenceStore preferences;
+    FakeLoginItem loginItem;
+    FakeSystemInformation system;
+    FakeWorkspace workspace;
+    ManualScheduler scheduler;
+    ManualClock clock;
+    int broughtToFront = 0;
+    std::unique_ptr<MacHost> host;
+
+    explicit DesktopHost(std::shared_ptr<MutterDesktop> desktop) : mutter(std::move(desktop))
+    {
+        store.putItem('"' + code.toUtf8() + '"');
+        system.name = u"Studio"_s;
+        host = std::make_unique<MacHost>(HostServices{
+            .events = events,
+            .screenCapture = screen,
+            .secureStore = store,
+            .preferences = preferences,
+            .loginItem = loginItem,
+            .system = system,
+            .workspace = workspace,
+            .scheduler = scheduler,
+            .clock = clock,
+            .makeListener =
+                [](const TLSParameters &parameters, const AdvertisedService &) {
+                    return std::make_unique<QtNetworkListener>(parameters, QHostAddress::LocalHost);
+                },
+            .makeWindowController =
+                [this](MacHost &, PreferenceStore &) {
+                    return std::make_unique<FakeWindowController>(broughtToFront, false);
+                },
+        });
+        host->startSharing(true);
+    }
+};
+
+// tarnwick-connect, given the code on its standard input; stopped if the test leaves it running.
+class Phone {
+public:
+    Phone(quint16 port, const QStringList &arguments)
+    {
+        m_process.setProgram(QStringLiteral(TARNWICK_CONNECT_PATH));
+        m_process.setArguments(
+            QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(port), u"--code"_s, u"-"_s} +
+            arguments);
+        m_process.start();
+        m_process.write(code.toUtf8() + '\n');
+        m_process.closeWriteChannel();
+    }
+    ~Phone()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    Phone(const Phone &) = delete;
+    Phone &operator=(const Phone &) = delete;
+
+    [[nodiscard]] bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
+    [[nodiscard]] bool endedWell() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    [[nodiscard]] QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+};
+
+// A phone in the test's own hands: it says hello, keeps every frame and acknowledges only when
+// told to.
+class ManualPhone {
+public:
+    explicit ManualPhone(quint16 port)
+    {
+        client::configureClientTLS(m_socket, code);
+        QObject::connect(&m_socket, &QSslSocket::encrypted, [this] {
+            send(PacketKind::hello,
+                 DesktopHello{.name = u"Test phone"_s, .width = 390, .height = 844}.encode().value());
+        });
+        QObject::connect(&m_socket, &QSslSocket::readyRead, [this] {
+            const QList<Packet> packets = m_buffer.append(m_socket.readAll()).value();
+            for (const Packet &packet : packets) {
+                if (packet.kind == PacketKind::frame)
+                    frames.append(QImage::fromData(packet.payload, "JPEG"));
+                else if (packet.kind == PacketKind::hello)
+                    hello = DesktopHello::decode(packet.payload);
+            }
+        });
+        m_socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
+    }
+
+    void acknowledge() { send(PacketKind::frameAcknowledgement, {}); }
+    // As tarnwick-connect's --input takes it.
+    void sendInput(const QString &input)
+    {
+        send(PacketKind::input, client::parseInputArgument(input).value().encode().value());
+    }
+
+    QList<QImage> frames;
+    std::optional<DesktopHello> hello;
+
+private:
+    void send(PacketKind kind, const QByteArray &payload) { m_socket.write(encodePacket(kind, payload)); }
+
+    QSslSocket m_socket;
+    PacketBuffer m_buffer;
+};
+
+// The fullscreen client that logs the input it receives and changes colour on each event and on
+// SIGUSR1.
+class InputLog {
+public:
+    InputLog()
+    {
+        m_process.setProgram(QStringLiteral(WAYLAND_INPUT_LOG_PATH));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.start();
+    }
+    ~InputLog()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    InputLog(const InputLog &) = delete;
+    InputLog &operator=(const InputLog &) = delete;
+
+    [[nodiscard]] const QStringList &lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+    void changeColour() { ::kill(pid_t(m_process.processId()), SIGUSR1); }
+    [[nodiscard]] bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // The pointer, button, scroll and key lines so far, in order.
+    [[nodiscard]] QStringList input() const
+    {
+        QStringList input;
+        for (const QString &line : m_lines) {
+            if (line.startsWith(u"motion "_s) || line.startsWith(u"button "_s) ||
+                line.startsWith(u"axis_discrete "_s) || line.startsWith(u"key "_s))
+                input.append(line);
+        }
+        return input;
+    }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+bool near(const QColor &shown, const QColor &expected)
+{
+    // JPEG moves a flat colour by a step or two.
+    return qAbs(shown.red() - expected.red()) <= 8 && qAbs(shown.green() - expected.green()) <= 8 &&
+           qAbs(shown.blue() - expected.blue()) <= 8;
+}
+
+} // namespace
+
+class TestMutterSession : public QObject {
+    Q_OBJECT
+    std::shared_ptr<MutterDesktop> m_mutter;
+    std::unique_ptr<InputLog> m_client;
+
+private Q_SLOTS:
+    void initTestCase();
+    void framesDecodeAtTheMonitorsSizeAndOnlyOnChange();
+    void inputReachesTheClient_data();
+    void inputReachesTheClient();
+    void stoppingSharingEndsGnomesSession();
+    void theCompositorGoingAwayEndsTheSession();
+};
+
+void TestMutterSession::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("TARNWICK_TEST_COMPOSITOR_PID"), "not inside scripts/with-wayland mutter");
+    m_mutter = std::make_shared<MutterDesktop>(QDBusConnection::sessionBus());
+    QCOMPARE(m_mutter->probe(), std::nullopt);
+    QVERIFY(m_mutter->isAvailable());
+    const Result<QList<CaptureDisplay>, QString> &displays = m_mutter->displayConfig().displays();
+    QVERIFY(displays);
+    QCOMPARE(displays.value(), (QList<CaptureDisplay>{{u"Meta-0"_s, QRect(0, 0, 1920, 1080)}}));
+
+    m_client = std::make_unique<InputLog>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->lines().contains(u"ready 1920 1080"_s), timeout);
+}
+
+void TestMutterSession::framesDecodeAtTheMonitorsSizeAndOnlyOnChange()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    ManualPhone phone(desktop.host->listenerPort());
+    QTRY_COMPARE_WITH_TIMEOUT(phone.frames.size(), 1, timeout);
+    QVERIFY(phone.hello);
+    QCOMPARE(phone.hello->width, 1920);
+    QCOMPARE(phone.hello->height, 1080);
+    QCOMPARE(phone.frames.first().size(), QSize(1440, 810));
+
+    // The session's first pointer event changes the client's colour once; after that the screen
+    // stands still, and acknowledged, the phone is owed nothing.
+    phone.acknowledge();
+    QTest::qWait(1000);
+    phone.acknowledge();
+    QTest::qWait(200);
+    phone.acknowledge();
+    const qsizetype still = phone.frames.size();
+    QTest::qWait(600);
+    QCOMPARE(phone.frames.size(), still);
+
+    // A change reaches the phone, and stillness follows.
+    const QColor before = phone.frames.last().pixelColor(100, 100);
+    m_client->changeColour();
+    QTRY_COMPARE_WITH_TIMEOUT(phone.frames.size(), still + 1, timeout);
+    QVERIFY2(!near(phone.frames.last().pixelColor(100, 100), before), qPrintable(before.name()));
+    phone.acknowledge();
+    QTest::qWait(500);
+    QCOMPARE(phone.frames.size(), still + 1);
+}
+
+void TestMutterSession::inputReachesTheClient_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("received");
+
+    // Each host starts with the pointer at the monitor's centre, 960,540. Buttons go down and up
+    // where the pointer is moved first.
+    QTest::newRow("move") << QStringList{u"move:10,-5"_s} << QStringList{u"motion 977 532"_s};
+    QTest::newRow("left click") << QStringList{u"leftClick"_s}
+                                << QStringList{u"motion 960 540"_s, u"button 272 pressed"_s, u"motion 960 540"_s,
+                                               u"button 272 released"_s};
+    QTest::newRow("right click") << QStringList{u"rightClick"_s}
+                                 << QStringList{u"motion 960 540"_s, u"button 273 pressed"_s, u"motion 960 540"_s,
+                                                u"button 273 released"_s};
+    QTest::newRow("drag") << QStringList{u"buttonDown"_s, u"move:100,20"_s, u"buttonUp"_s}
+                          << QStringList{u"motion 960 540"_s, u"button 272 pressed"_s, u"motion 1130 574"_s,
+                                         u"motion 1130 574"_s, u"button 272 released"_s};
+    // 50 pixels make a wheel step; what is left over waits for the next scroll. The Mac's
+    // negative wheel scrolls down, which Wayland's positive steps do.
+    QTest::newRow("scroll down") << QStringList{u"scroll:0,-60"_s, u"scroll:0,-40"_s}
+                                 << QStringList{u"axis_discrete vertical 1"_s, u"axis_discrete vertical 1"_s};
+    QTest::newRow("scroll left") << QStringList{u"scroll:75,0"_s} << QStringList{u"axis_discrete horizontal -1"_s};
+    // Left shift 42, a 30, return 28, by position.
+    QTest::newRow("shifted key") << QStringList{u"key:0:shift"_s}
+                                 << QStringList{u"key 42 pressed"_s, u"key 30 pressed"_s, u"key 30 released"_s,
+                                                u"key 42 released"_s};
+    QTest::newRow("return") << QStringList{u"key:36"_s} << QStringList{u"key 28 pressed"_s, u"key 28 released"_s};
+}
+
+void TestMutterSession::inputReachesTheClient()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, received);
+
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    m_client->clear();
+
+    // Sent at once, as a phone may tap before its first frame: GNOME gets it once the session's
+    // devices are set up.
+    ManualPhone phone(desktop.host->listenerPort());
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hello.has_value(), timeout);
+    for (const QString &input : inputs)
+        phone.sendInput(input);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->receivedInputCount(), inputs.size(), timeout);
+
+    // Before the input, the session's first events may reach the client too: a motion to where
+    // the pointer already is, a tap of Shift.
+    const auto arrived = [&] {
+        QStringList input = m_client->input();
+        while (input.size() > received.size() &&
+               (input.first().startsWith(u"motion "_s) || input.first().startsWith(u"key 42 "_s)))
+            input.removeFirst();
+        return input.join(u"; "_s);
+    };
+    const auto logOnFailure = qScopeGuard([&] {
+        if (QTest::currentTestFailed())
+            qWarning("The client logged: %s", qUtf8Printable(m_client->lines().join(u"; "_s)));
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(arrived(), received.join(u"; "_s), timeout);
+}
+
+void TestMutterSession::stoppingSharingEndsGnomesSession()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    Phone phone(desktop.host->listenerPort(), {});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
+    QVERIFY(m_mutter->currentSession() != nullptr);
+
+    QStringList statuses;
+    connect(desktop.host.get(), &MacHost::statusChanged, this, [&] { statuses.append(desktop.host->status()); });
+    desktop.host->stopSharing();
+    QCOMPARE(statuses, (QStringList{sessionClose::sharingStopped + ready, hostStatus::sharingOff}));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
+    // The session went with the capture, so GNOME no longer shows the screen as shared.
+    QCOMPARE(m_mutter->currentSession(), nullptr);
+}
+
+void TestMutterSession::theCompositorGoingAwayEndsTheSession()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    Phone phone(desktop.host->listenerPort(), {});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
+
+    // Killed: with a screen cast running, mutter does not end on TERM.
+    QVERIFY(::kill(pid_t(qEnvironmentVariableIntValue("TARNWICK_TEST_COMPOSITOR_PID")), SIGKILL) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().startsWith(sessionClose::captureStopped), timeout);
+    QVERIFY2(desktop.host->status().endsWith(ready), qPrintable(desktop.host->status()));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
+    QVERIFY(!m_mutter->isAvailable());
+    QVERIFY(!desktop.events.preflightPostEventAccess());
+}
+
+QTEST_GUILESS_MAIN(TestMutterSession)
+#include "tst_muttersession.moc"
