@@ -3,19 +3,10 @@
 // clock is the test's, so a stalled phone is dropped by moving it on rather than by waiting.
 
 #include "Tarnwick/host/HostSentences.h"
-#include "Tarnwick/host/MacHost.h"
-#include "Tarnwick/pairing/PairingStore.h"
 #include "Tarnwick/platform/linux/X11EventServices.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
-#include "Tarnwick/transport/QtNetworkListener.h"
-#include "client/ClientTLS.h"
-#include "tests/host/FakeHostServices.h"
-#include "tests/pairing/FakeSecureStore.h"
+#include "tests/e2e/SessionRig.h"
 #include "tests/platform/InputRecorder.h"
-#include "tests/startup/FakeLoginItem.h"
-#include "tests/startup/FakePreferenceStore.h"
-#include "tests/support/ManualClock.h"
-#include "tests/transport/FakeNetwork.h"
 
 #include <QDir>
 #include <QImage>
@@ -31,7 +22,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int timeout = 15'000;
-const QString code = u"ABCD-EFGH-JK23"_s;
 const QString ready = hostStatus::readyForAnother;
 
 // Hands the host the real capture's frames and failures, counting the frames, sent or not.
@@ -77,112 +67,12 @@ private:
 };
 
 // A host sharing the private desktop's main monitor, RIGHT (1920, 0, 1920×1080).
-struct DesktopHost {
+struct X11Backends {
     X11EventServices events{500ms};
     CountingCaptureService screen;
-    FakeSecureStore store{PairingStore::baseQuery(PairingStore::hostCodeAccount)};
-    FakePreferenceStore preferences;
-    FakeLoginItem loginItem;
-    FakeSystemInformation system;
-    FakeWorkspace workspace;
-    ManualScheduler scheduler;
-    ManualClock clock;
-    int broughtToFront = 0;
-    std::unique_ptr<MacHost> host;
-
-    DesktopHost()
-    {
-        store.putItem('"' + code.toUtf8() + '"');
-        system.name = u"Studio"_s;
-        host = std::make_unique<MacHost>(HostServices{
-            .events = events,
-            .screenCapture = screen,
-            .secureStore = store,
-            .preferences = preferences,
-            .loginItem = loginItem,
-            .system = system,
-            .workspace = workspace,
-            .scheduler = scheduler,
-            .clock = clock,
-            .makeListener =
-                [](const TLSParameters &parameters, const AdvertisedService &) {
-                    return std::make_unique<QtNetworkListener>(parameters, QHostAddress::LocalHost);
-                },
-            .makeWindowController =
-                [this](MacHost &, PreferenceStore &) {
-                    return std::make_unique<FakeWindowController>(broughtToFront, false);
-                },
-        });
-        host->startSharing(true);
-    }
 };
-
-// tarnwick-connect, given the code on its standard input; stopped if the test leaves it running.
-class Phone {
-public:
-    Phone(quint16 port, const QStringList &arguments)
-    {
-        m_process.setProgram(QStringLiteral(TARNWICK_CONNECT_PATH));
-        m_process.setArguments(
-            QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(port), u"--code"_s, u"-"_s} +
-            arguments);
-        m_process.start();
-        m_process.write(code.toUtf8() + '\n');
-        m_process.closeWriteChannel();
-    }
-    ~Phone()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    Phone(const Phone &) = delete;
-    Phone &operator=(const Phone &) = delete;
-
-    [[nodiscard]] bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
-    [[nodiscard]] bool endedWell() const
-    {
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    [[nodiscard]] QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-};
-
-// A phone in the test's own hands: it says hello, keeps every frame and acknowledges only when
-// told to, so the test decides when the host may send again.
-class ManualPhone {
-public:
-    explicit ManualPhone(quint16 port)
-    {
-        client::configureClientTLS(m_socket, code);
-        QObject::connect(&m_socket, &QSslSocket::encrypted, [this] {
-            send(PacketKind::hello,
-                 DesktopHello{.name = u"Test phone"_s, .width = 390, .height = 844}.encode().value());
-        });
-        QObject::connect(&m_socket, &QSslSocket::readyRead, [this] {
-            const QList<Packet> packets = m_buffer.append(m_socket.readAll()).value();
-            for (const Packet &packet : packets) {
-                if (packet.kind == PacketKind::frame)
-                    frames.append(QImage::fromData(packet.payload, "JPEG"));
-            }
-        });
-        m_socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
-    }
-
-    void acknowledge() { send(PacketKind::frameAcknowledgement, {}); }
-
-    QList<QImage> frames;
-
-private:
-    void send(PacketKind kind, const QByteArray &payload) { m_socket.write(encodePacket(kind, payload)); }
-
-    QSslSocket m_socket;
-    PacketBuffer m_buffer;
+struct DesktopHost : X11Backends, SessionHost {
+    DesktopHost() : SessionHost(events, screen) {}
 };
 
 bool run(const QString &program, const QStringList &arguments)

@@ -5,20 +5,11 @@
 // Ending the compositor is the last test: nothing runs after it.
 
 #include "Tarnwick/host/HostSentences.h"
-#include "Tarnwick/host/MacHost.h"
-#include "Tarnwick/pairing/PairingStore.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterEventServices.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterScreenCaptureService.h"
-#include "Tarnwick/transport/QtNetworkListener.h"
-#include "client/ClientTLS.h"
-#include "client/InputArgument.h"
-#include "tests/host/FakeHostServices.h"
-#include "tests/pairing/FakeSecureStore.h"
-#include "tests/startup/FakeLoginItem.h"
-#include "tests/startup/FakePreferenceStore.h"
-#include "tests/support/ManualClock.h"
-#include "tests/transport/FakeNetwork.h"
+#include "tests/e2e/SessionRig.h"
+#include "tests/wayland/InputLog.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -36,172 +27,32 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int timeout = 15'000;
-const QString code = u"ABCD-EFGH-JK23"_s;
 const QString ready = hostStatus::readyForAnother;
 
 // A host sharing mutter's one virtual monitor, Meta-0 (1920×1080).
-struct DesktopHost {
+struct MutterBackends {
     std::shared_ptr<MutterDesktop> mutter;
     MutterEventServices events{mutter, 500ms};
     MutterScreenCaptureService screen{mutter};
-    FakeSecureStore store{PairingStore::baseQuery(PairingStore::hostCodeAccount)};
-    FakePreferenceStore preferences;
-    FakeLoginItem loginItem;
-    FakeSystemInformation system;
-    FakeWorkspace workspace;
-    ManualScheduler scheduler;
-    ManualClock clock;
-    int broughtToFront = 0;
-    std::unique_ptr<MacHost> host;
-
-    explicit DesktopHost(std::shared_ptr<MutterDesktop> desktop) : mutter(std::move(desktop))
+};
+struct DesktopHost : MutterBackends, SessionHost {
+    explicit DesktopHost(std::shared_ptr<MutterDesktop> desktop)
+        : MutterBackends{std::move(desktop)}, SessionHost(events, screen)
     {
-        store.putItem('"' + code.toUtf8() + '"');
-        system.name = u"Studio"_s;
-        host = std::make_unique<MacHost>(HostServices{
-            .events = events,
-            .screenCapture = screen,
-            .secureStore = store,
-            .preferences = preferences,
-            .loginItem = loginItem,
-            .system = system,
-            .workspace = workspace,
-            .scheduler = scheduler,
-            .clock = clock,
-            .makeListener =
-                [](const TLSParameters &parameters, const AdvertisedService &) {
-                    return std::make_unique<QtNetworkListener>(parameters, QHostAddress::LocalHost);
-                },
-            .makeWindowController =
-                [this](MacHost &, PreferenceStore &) {
-                    return std::make_unique<FakeWindowController>(broughtToFront, false);
-                },
-        });
-        host->startSharing(true);
     }
 };
 
-// tarnwick-connect, given the code on its standard input; stopped if the test leaves it running.
-class Phone {
-public:
-    Phone(quint16 port, const QStringList &arguments)
-    {
-        m_process.setProgram(QStringLiteral(TARNWICK_CONNECT_PATH));
-        m_process.setArguments(
-            QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(port), u"--code"_s, u"-"_s} +
-            arguments);
-        m_process.start();
-        m_process.write(code.toUtf8() + '\n');
-        m_process.closeWriteChannel();
+// What the client logs of pointer, buttons, wheel steps and keys, in order.
+QStringList pointerAndKeys(const InputLog &client)
+{
+    QStringList input;
+    for (const QString &line : client.lines()) {
+        if (line.startsWith(u"motion "_s) || line.startsWith(u"button "_s) || line.startsWith(u"axis_discrete "_s) ||
+            line.startsWith(u"key "_s))
+            input.append(line);
     }
-    ~Phone()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    Phone(const Phone &) = delete;
-    Phone &operator=(const Phone &) = delete;
-
-    [[nodiscard]] bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
-    [[nodiscard]] bool endedWell() const
-    {
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    [[nodiscard]] QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-};
-
-// A phone in the test's own hands: it says hello, keeps every frame and acknowledges only when
-// told to.
-class ManualPhone {
-public:
-    explicit ManualPhone(quint16 port)
-    {
-        client::configureClientTLS(m_socket, code);
-        QObject::connect(&m_socket, &QSslSocket::encrypted, [this] {
-            send(PacketKind::hello,
-                 DesktopHello{.name = u"Test phone"_s, .width = 390, .height = 844}.encode().value());
-        });
-        QObject::connect(&m_socket, &QSslSocket::readyRead, [this] {
-            const QList<Packet> packets = m_buffer.append(m_socket.readAll()).value();
-            for (const Packet &packet : packets) {
-                if (packet.kind == PacketKind::frame)
-                    frames.append(QImage::fromData(packet.payload, "JPEG"));
-                else if (packet.kind == PacketKind::hello)
-                    hello = DesktopHello::decode(packet.payload);
-            }
-        });
-        m_socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
-    }
-
-    void acknowledge() { send(PacketKind::frameAcknowledgement, {}); }
-    // As tarnwick-connect's --input takes it.
-    void sendInput(const QString &input)
-    {
-        send(PacketKind::input, client::parseInputArgument(input).value().encode().value());
-    }
-
-    QList<QImage> frames;
-    std::optional<DesktopHello> hello;
-
-private:
-    void send(PacketKind kind, const QByteArray &payload) { m_socket.write(encodePacket(kind, payload)); }
-
-    QSslSocket m_socket;
-    PacketBuffer m_buffer;
-};
-
-// The fullscreen client that logs the input it receives and changes colour on each event and on
-// SIGUSR1.
-class InputLog {
-public:
-    InputLog()
-    {
-        m_process.setProgram(QStringLiteral(WAYLAND_INPUT_LOG_PATH));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine())
-                m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-        });
-        m_process.start();
-    }
-    ~InputLog()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    InputLog(const InputLog &) = delete;
-    InputLog &operator=(const InputLog &) = delete;
-
-    [[nodiscard]] const QStringList &lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
-    void changeColour() { ::kill(pid_t(m_process.processId()), SIGUSR1); }
-    [[nodiscard]] bool isRunning() const { return m_process.state() == QProcess::Running; }
-
-    // The pointer, button, scroll and key lines so far, in order.
-    [[nodiscard]] QStringList input() const
-    {
-        QStringList input;
-        for (const QString &line : m_lines) {
-            if (line.startsWith(u"motion "_s) || line.startsWith(u"button "_s) ||
-                line.startsWith(u"axis_discrete "_s) || line.startsWith(u"key "_s))
-                input.append(line);
-        }
-        return input;
-    }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
+    return input;
+}
 
 bool near(const QColor &shown, const QColor &expected)
 {
@@ -321,7 +172,7 @@ void TestMutterSession::inputReachesTheClient()
     // Before the input, the session's first events may reach the client too: a motion to where
     // the pointer already is, a tap of Shift.
     const auto arrived = [&] {
-        QStringList input = m_client->input();
+        QStringList input = pointerAndKeys(*m_client);
         while (input.size() > received.size() &&
                (input.first().startsWith(u"motion "_s) || input.first().startsWith(u"key 42 "_s)))
             input.removeFirst();

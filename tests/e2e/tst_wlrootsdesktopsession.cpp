@@ -3,19 +3,10 @@
 // fullscreen client, is the witness of what the phone's input does and changes the screen on demand.
 
 #include "Tarnwick/host/HostSentences.h"
-#include "Tarnwick/host/MacHost.h"
-#include "Tarnwick/pairing/PairingStore.h"
 #include "Tarnwick/platform/linux/wayland/WaylandConnection.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrEventServices.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrScreenCaptureService.h"
-#include "Tarnwick/transport/QtNetworkListener.h"
-#include "client/ClientTLS.h"
-#include "tests/host/FakeHostServices.h"
-#include "tests/pairing/FakeSecureStore.h"
-#include "tests/startup/FakeLoginItem.h"
-#include "tests/startup/FakePreferenceStore.h"
-#include "tests/support/ManualClock.h"
-#include "tests/transport/FakeNetwork.h"
+#include "tests/e2e/SessionRig.h"
 #include "tests/wayland/InputLog.h"
 
 #include <QImage>
@@ -32,122 +23,19 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int timeout = 15'000;
-const QString code = u"ABCD-EFGH-JK23"_s;
 const QString ready = hostStatus::readyForAnother;
 
 // A host sharing the compositor's output, made as the program makes its backends: the input
 // side before the session's connection is watched.
-struct DesktopHost {
+struct WlrootsBackends {
     std::shared_ptr<WaylandConnection> session = WaylandConnection::open({}).value();
     WlrEventServices events{session, 400ms};
     WlrScreenCaptureService screen{session};
-    FakeSecureStore store{PairingStore::baseQuery(PairingStore::hostCodeAccount)};
-    FakePreferenceStore preferences;
-    FakeLoginItem loginItem;
-    FakeSystemInformation system;
-    FakeWorkspace workspace;
-    ManualScheduler scheduler;
-    ManualClock clock;
-    int broughtToFront = 0;
-    std::unique_ptr<MacHost> host;
 
-    DesktopHost()
-    {
-        session->watch({});
-        store.putItem('"' + code.toUtf8() + '"');
-        system.name = u"Studio"_s;
-        host = std::make_unique<MacHost>(HostServices{
-            .events = events,
-            .screenCapture = screen,
-            .secureStore = store,
-            .preferences = preferences,
-            .loginItem = loginItem,
-            .system = system,
-            .workspace = workspace,
-            .scheduler = scheduler,
-            .clock = clock,
-            .makeListener =
-                [](const TLSParameters &parameters, const AdvertisedService &) {
-                    return std::make_unique<QtNetworkListener>(parameters, QHostAddress::LocalHost);
-                },
-            .makeWindowController =
-                [this](MacHost &, PreferenceStore &) {
-                    return std::make_unique<FakeWindowController>(broughtToFront, false);
-                },
-        });
-        host->startSharing(true);
-    }
+    WlrootsBackends() { session->watch({}); }
 };
-
-// tarnwick-connect, given the code on its standard input; stopped if the test leaves it running.
-class Phone {
-public:
-    Phone(quint16 port, const QStringList &arguments)
-    {
-        m_process.setProgram(QStringLiteral(TARNWICK_CONNECT_PATH));
-        m_process.setArguments(
-            QStringList{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(port), u"--code"_s, u"-"_s} +
-            arguments);
-        m_process.start();
-        m_process.write(code.toUtf8() + '\n');
-        m_process.closeWriteChannel();
-    }
-    ~Phone()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    Phone(const Phone &) = delete;
-    Phone &operator=(const Phone &) = delete;
-
-    [[nodiscard]] bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
-    [[nodiscard]] bool endedWell() const
-    {
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    [[nodiscard]] QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-};
-
-// A phone in the test's own hands: it says hello, keeps the host's hello and every frame, and
-// acknowledges each frame at once.
-class AcknowledgingPhone {
-public:
-    explicit AcknowledgingPhone(quint16 port)
-    {
-        client::configureClientTLS(m_socket, code);
-        QObject::connect(&m_socket, &QSslSocket::encrypted, [this] {
-            send(PacketKind::hello,
-                 DesktopHello{.name = u"Test phone"_s, .width = 390, .height = 844}.encode().value());
-        });
-        QObject::connect(&m_socket, &QSslSocket::readyRead, [this] {
-            const QList<Packet> packets = m_buffer.append(m_socket.readAll()).value();
-            for (const Packet &packet : packets) {
-                if (packet.kind == PacketKind::hello) {
-                    hello = DesktopHello::decode(packet.payload);
-                } else if (packet.kind == PacketKind::frame) {
-                    frames.append(QImage::fromData(packet.payload, "JPEG"));
-                    send(PacketKind::frameAcknowledgement, {});
-                }
-            }
-        });
-        m_socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
-    }
-
-    std::optional<DesktopHello> hello;
-    QList<QImage> frames;
-
-private:
-    void send(PacketKind kind, const QByteArray &payload) { m_socket.write(encodePacket(kind, payload)); }
-
-    QSslSocket m_socket;
-    PacketBuffer m_buffer;
+struct DesktopHost : WlrootsBackends, SessionHost {
+    DesktopHost() : SessionHost(events, screen) {}
 };
 
 // Until no frame has come for half a second, which a capture that copied without waiting for
@@ -193,7 +81,7 @@ void TestWlrootsDesktopSession::framesComeAtTheirSizeWhenTheScreenChanges()
     QVERIFY(client.waitUntilReady(u"1920 1080"_s));
     DesktopHost desktop;
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
-    AcknowledgingPhone phone(desktop.host->listenerPort());
+    ManualPhone phone(desktop.host->listenerPort(), ManualPhone::Acknowledging::everyFrame);
     QTRY_VERIFY_WITH_TIMEOUT(!phone.frames.isEmpty(), timeout);
     QCOMPARE(desktop.host->status(), hostStatus::streaming);
     QVERIFY(phone.hello);
