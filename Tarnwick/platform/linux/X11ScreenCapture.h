@@ -1,33 +1,12 @@
 #pragma once
 
-#include "Tarnwick/capture/ScreenCapture.h"
-
-#include <QByteArray>
-#include <QThread>
+#include "Tarnwick/platform/linux/ThreadedScreenCapture.h"
+#include "Tarnwick/platform/linux/X11CaptureStream.h"
 
 namespace tarnwick {
 
-class X11CaptureStream;
-
-// Captures one RandR monitor of an X server. The grabbing, scaling and encoding run on the
-// capture thread "Pellomark.capture", which has its own connection to the server; this object
-// and its callbacks stay on the main thread.
-class X11ScreenCapture final : public ScreenCapture {
-public:
-    // xDisplayName as in DISPLAY; empty means this session's DISPLAY.
-    explicit X11ScreenCapture(QByteArray xDisplayName = {});
-    ~X11ScreenCapture() override;
-    X11ScreenCapture(const X11ScreenCapture &) = delete;
-    X11ScreenCapture &operator=(const X11ScreenCapture &) = delete;
-
-    void start(const QString &displayID, StartCompletion completion) override;
-    void stop() override;
-
-private:
-    QByteArray m_xDisplayName;
-    QThread m_thread;
-    // The running stream, owned by the capture thread, which alone touches it after start.
-    X11CaptureStream *m_stream = nullptr;
-};
+// Captures one RandR monitor of an X server, given as in DISPLAY. The grabbing, scaling and
+// encoding run on the capture thread, which has its own connection to the server.
+using X11ScreenCapture = ThreadedScreenCapture<X11CaptureStream>;
 
 } // namespace tarnwick
