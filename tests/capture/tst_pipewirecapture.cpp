@@ -68,6 +68,19 @@ struct Rig {
         }
         return QTest::qWaitFor([&] { return producer.isStreaming(); }, frameTimeout);
     }
+
+    // The first image, sent again until the capture shows it: one sent while the two sides still
+    // settle their buffers may be lost. Without damage, so that only the first one counts.
+    [[nodiscard]] bool showFirst(quint32 colour)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!producer.send(colour, false))
+                    return false;
+                return QTest::qWaitFor([&] { return !received.frames.isEmpty(); }, 1000);
+            },
+            frameTimeout);
+    }
 };
 
 } // namespace
@@ -107,8 +120,8 @@ void TestPipeWireCapture::framesHaveTheDisplaysSizeWhateverItsPixels()
 
     Rig rig(imageSize, displaySize);
     QVERIFY(rig.start());
-    QVERIFY(rig.producer.send(blue, false)); // the first image counts even without damage
-    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 1, frameTimeout);
+    QVERIFY(rig.showFirst(blue)); // the first image counts even without damage
+    QCOMPARE(rig.received.frames.size(), 1);
     const QImage &frame = rig.received.frames.first();
     QCOMPARE(frame.size(), frameSize);
     QVERIFY(near(frame.pixel(frameSize.width() / 2, frameSize.height() / 2), blue));
@@ -119,8 +132,8 @@ void TestPipeWireCapture::stillScreenSendsNothing()
 {
     Rig rig({640, 480}, {640, 480});
     QVERIFY(rig.start());
-    QVERIFY(rig.producer.send(red));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 1, frameTimeout);
+    QVERIFY(rig.showFirst(red));
+    QCOMPARE(rig.received.frames.size(), 1);
 
     // Buffers whose damage is empty: the compositor says nothing changed.
     for (int buffer = 0; buffer < 3; ++buffer) {
@@ -139,8 +152,8 @@ void TestPipeWireCapture::lastOfQuickChangesArrives()
 {
     Rig rig({640, 480}, {640, 480});
     QVERIFY(rig.start());
-    QVERIFY(rig.producer.send(red));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 1, frameTimeout);
+    QVERIFY(rig.showFirst(red));
+    QCOMPARE(rig.received.frames.size(), 1);
 
     // Faster than fifteen a second, then nothing more: the last change must still go out.
     QVERIFY(rig.producer.send(green));
@@ -157,8 +170,8 @@ void TestPipeWireCapture::producerLeavingEndsTheCapture()
 {
     Rig rig({640, 480}, {640, 480});
     QVERIFY(rig.start());
-    QVERIFY(rig.producer.send(red));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 1, frameTimeout);
+    QVERIFY(rig.showFirst(red));
+    QCOMPARE(rig.received.frames.size(), 1);
 
     rig.producer.disconnect();
     QTRY_COMPARE_WITH_TIMEOUT(rig.received.errors.size(), 1, frameTimeout);
