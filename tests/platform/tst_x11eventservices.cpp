@@ -314,7 +314,7 @@ void TestX11EventServices::dragHoldsTheLeftButton()
 
 void TestX11EventServices::scrollPostsAWheelStepPerWholeStep()
 {
-    static_assert(X11EventServices::pixelsPerWheelStep == 50, "the rows below count in steps of 50 pixels");
+    static_assert(WheelSteps::pixelsPerWheelStep == 50, "the rows below count in steps of 50 pixels");
     m_services->post(mouse(MouseEventType::mouseMoved, {2100, 400}));
     const QString down = u"button 5 down at 2100,400"_s;
     const QString up = u"button 5 up at 2100,400"_s;

@@ -1,7 +1,7 @@
 #include "Tarnwick/platform/linux/X11EventServices.h"
 
+#include "Tarnwick/platform/linux/EvdevKeyMap.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
-#include "Tarnwick/platform/linux/X11KeyMap.h"
 #include "Tarnwick/platform/linux/X11Log.h"
 
 #include <xcb/xcb.h>
@@ -21,8 +21,6 @@ constexpr xcb_button_t scrollUpButton = 4;
 constexpr xcb_button_t scrollDownButton = 5;
 constexpr xcb_button_t scrollLeftButton = 6;
 constexpr xcb_button_t scrollRightButton = 7;
-
-constexpr quint64 capsLockFlag = 0x10000;
 
 struct RootPosition {
     qint16 x;
@@ -55,15 +53,6 @@ void flush(X11Connection &connection)
     xcb_flush(connection.get());
     while (XcbReply<xcb_generic_event_t>(xcb_poll_for_event(connection.get()))) {
     }
-}
-
-// Wheel steps for the pixels, keeping what is left below a whole step for the next scroll.
-qint64 takeWheelSteps(qint64 &remainder, qint32 pixels)
-{
-    remainder += pixels;
-    const qint64 steps = remainder / X11EventServices::pixelsPerWheelStep; // towards zero
-    remainder -= steps * X11EventServices::pixelsPerWheelStep;
-    return steps;
 }
 
 void postWheelSteps(X11Connection &connection, qint64 steps, xcb_button_t positiveButton, xcb_button_t negativeButton)
@@ -215,32 +204,16 @@ void X11EventServices::postMouse(X11Connection &connection, const MouseEvent &ev
 
 void X11EventServices::postScroll(X11Connection &connection, const ScrollWheelEvent &event)
 {
-    postWheelSteps(connection, takeWheelSteps(m_verticalRemainder, event.wheel1), scrollUpButton, scrollDownButton);
-    postWheelSteps(connection, takeWheelSteps(m_horizontalRemainder, event.wheel2), scrollLeftButton,
-                   scrollRightButton);
+    const WheelSteps::Steps steps = m_wheelSteps.take(event);
+    postWheelSteps(connection, steps.vertical, scrollUpButton, scrollDownButton);
+    postWheelSteps(connection, steps.horizontal, scrollLeftButton, scrollRightButton);
 }
 
 void X11EventServices::postKey(X11Connection &connection, const KeyboardEvent &event)
 {
-    const std::optional<int> evdev = evdevKeyCode(event.virtualKey);
-    if (!evdev) {
-        return;
-    }
-    const auto keyCode = std::uint8_t(*evdev + x11KeyCodeOffset);
-    if (!event.flagsChanged) {
-        // The modifiers are the keys held on the server, which the flags-changed events around
-        // this key press and release.
-        fakeInput(connection, event.keyDown ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keyCode);
-        return;
-    }
-    const quint64 flag = modifierFlag(event.virtualKey);
-    if (flag == capsLockFlag) {
-        // Caps Lock locks on one press and unlocks on the next. Each change of the flag toggles
-        // it, so a key sent with capsLock comes out capitalised and the lock is as it was after.
-        fakeInput(connection, XCB_KEY_PRESS, keyCode);
-        fakeInput(connection, XCB_KEY_RELEASE, keyCode);
-    } else if (flag != 0) {
-        fakeInput(connection, (event.flags & flag) != 0 ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keyCode);
+    for (const KeyTransition &transition : keyTransitions(event)) {
+        fakeInput(connection, transition.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+                  std::uint8_t(transition.evdevCode + x11KeyCodeOffset));
     }
 }
 

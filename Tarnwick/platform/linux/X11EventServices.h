@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tarnwick/host/EventServices.h"
+#include "Tarnwick/platform/linux/WheelSteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,15 +12,15 @@ namespace tarnwick {
 
 class X11Connection;
 
+// X key codes are the kernel's evdev key codes shifted by 8, on every server with the usual
+// evdev keymap.
+constexpr int x11KeyCodeOffset = 8;
+
 // Event posting and displays on an X server: XTest for input, RandR monitors for displays, on a
 // connection of its own. Displays are named by the atoms of their RandR monitor names, the primary
 // monitor being the main display. Used from the main thread only.
 class X11EventServices final : public EventServices {
 public:
-    // How far a scroll of pixels goes for one wheel step: about what desktop toolkits scroll for
-    // one notch of a mouse wheel, so content moves about as far as the phone asked.
-    static constexpr int pixelsPerWheelStep = 50;
-
     // xDisplayName as in DISPLAY; empty means this session's DISPLAY. The double-click interval
     // is the person's, as the desktop settings give it.
     explicit X11EventServices(std::chrono::milliseconds doubleClickInterval, QByteArray xDisplayName = {});
@@ -53,9 +54,7 @@ private:
     std::unique_ptr<X11Connection> m_connection;
     // Why the display could not be reached at the last try, so the log says it once.
     QString m_unreachable;
-    // Pixels scrolled but not yet worth a wheel step, per wheel, signed.
-    qint64 m_verticalRemainder = 0;
-    qint64 m_horizontalRemainder = 0;
+    WheelSteps m_wheelSteps;
 };
 
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/EvdevKeyMap.h"
 
 #include <linux/input-event-codes.h>
 
@@ -10,6 +10,7 @@ namespace tarnwick {
 namespace {
 
 constexpr quint16 highestVirtualKey = 126;
+constexpr quint64 capsLockFlag = 0x10000;
 
 // By virtual key code; codes left out have no key. One row a line, so that each reads on its own.
 // clang-format off
@@ -169,6 +170,27 @@ quint64 modifierFlag(quint16 virtualKey)
     case 63: return 0x800000; // function
     default: return 0;
     }
+}
+
+std::vector<KeyTransition> keyTransitions(const KeyboardEvent &event)
+{
+    const std::optional<int> evdev = evdevKeyCode(event.virtualKey);
+    if (!evdev) {
+        return {};
+    }
+    if (!event.flagsChanged) {
+        // The modifiers are the keys held, which the flags-changed events around this key press
+        // and release.
+        return {{*evdev, event.keyDown}};
+    }
+    const quint64 flag = modifierFlag(event.virtualKey);
+    if (flag == capsLockFlag) {
+        return {{*evdev, true}, {*evdev, false}};
+    }
+    if (flag != 0) {
+        return {{*evdev, (event.flags & flag) != 0}};
+    }
+    return {};
 }
 
 } // namespace tarnwick

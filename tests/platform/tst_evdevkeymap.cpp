@@ -1,4 +1,5 @@
-#include "Tarnwick/platform/linux/X11KeyMap.h"
+#include "Tarnwick/platform/linux/EvdevKeyMap.h"
+#include "Tarnwick/platform/linux/X11EventServices.h"
 
 #include <QSet>
 #include <QTest>
@@ -7,7 +8,10 @@
 
 using namespace tarnwick;
 
-class TestX11KeyMap : public QObject {
+Q_DECLARE_METATYPE(KeyboardEvent)
+Q_DECLARE_METATYPE(std::vector<KeyTransition>)
+
+class TestEvdevKeyMap : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -16,9 +20,11 @@ private Q_SLOTS:
     void everyKeyIsADistinctXKey();
     void modifierFlags_data();
     void modifierFlags();
+    void transitions_data();
+    void transitions();
 };
 
-void TestX11KeyMap::keyPositions_data()
+void TestEvdevKeyMap::keyPositions_data()
 {
     QTest::addColumn<quint16>("virtualKey");
     QTest::addColumn<std::optional<int>>("evdev");
@@ -124,7 +130,7 @@ void TestX11KeyMap::keyPositions_data()
     row("65535 is past the table", 65535, std::nullopt);
 }
 
-void TestX11KeyMap::keyPositions()
+void TestEvdevKeyMap::keyPositions()
 {
     QFETCH(quint16, virtualKey);
     QFETCH(std::optional<int>, evdev);
@@ -133,7 +139,7 @@ void TestX11KeyMap::keyPositions()
 }
 
 // A slip in the table would show as two codes on one key, or a key X cannot name.
-void TestX11KeyMap::everyKeyIsADistinctXKey()
+void TestEvdevKeyMap::everyKeyIsADistinctXKey()
 {
     QSet<int> keys;
     for (quint16 virtualKey = 0; virtualKey <= 126; ++virtualKey) {
@@ -147,7 +153,7 @@ void TestX11KeyMap::everyKeyIsADistinctXKey()
     }
 }
 
-void TestX11KeyMap::modifierFlags_data()
+void TestEvdevKeyMap::modifierFlags_data()
 {
     QTest::addColumn<quint16>("virtualKey");
     QTest::addColumn<quint64>("flag");
@@ -166,7 +172,7 @@ void TestX11KeyMap::modifierFlags_data()
     QTest::newRow("53 is no modifier") << quint16(53) << quint64(0);
 }
 
-void TestX11KeyMap::modifierFlags()
+void TestEvdevKeyMap::modifierFlags()
 {
     QFETCH(quint16, virtualKey);
     QFETCH(quint64, flag);
@@ -174,5 +180,35 @@ void TestX11KeyMap::modifierFlags()
     QCOMPARE(modifierFlag(virtualKey), flag);
 }
 
-QTEST_GUILESS_MAIN(TestX11KeyMap)
-#include "tst_x11keymap.moc"
+void TestEvdevKeyMap::transitions_data()
+{
+    QTest::addColumn<KeyboardEvent>("event");
+    QTest::addColumn<std::vector<KeyTransition>>("transitions");
+
+    using Keys = std::vector<KeyTransition>;
+    QTest::newRow("a down") << KeyboardEvent{0, true, false, 0x100000} << Keys{{KEY_A, true}};
+    QTest::newRow("a up, its flags left to the modifiers around it")
+        << KeyboardEvent{0, false, false, 0x100000} << Keys{{KEY_A, false}};
+    QTest::newRow("command held") << KeyboardEvent{55, true, true, 0x100000} << Keys{{KEY_LEFTMETA, true}};
+    QTest::newRow("command let go") << KeyboardEvent{55, false, true, 0} << Keys{{KEY_LEFTMETA, false}};
+    QTest::newRow("shift by its flag, not by key down")
+        << KeyboardEvent{56, true, true, 0x100000} << Keys{{KEY_LEFTSHIFT, false}};
+    QTest::newRow("caps lock on: toggled")
+        << KeyboardEvent{57, true, true, 0x10000} << Keys{{KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}};
+    QTest::newRow("caps lock off: toggled back")
+        << KeyboardEvent{57, false, true, 0} << Keys{{KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}};
+    QTest::newRow("flags-changed of a key that is no modifier") << KeyboardEvent{0, true, true, 0} << Keys{};
+    QTest::newRow("fn: no key the desktop sees") << KeyboardEvent{63, true, true, 0x800000} << Keys{};
+    QTest::newRow("code without a position") << KeyboardEvent{127, true, false, 0} << Keys{};
+}
+
+void TestEvdevKeyMap::transitions()
+{
+    QFETCH(KeyboardEvent, event);
+    QFETCH(std::vector<KeyTransition>, transitions);
+
+    QVERIFY(keyTransitions(event) == transitions);
+}
+
+QTEST_GUILESS_MAIN(TestEvdevKeyMap)
+#include "tst_evdevkeymap.moc"

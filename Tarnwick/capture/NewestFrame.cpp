@@ -1,0 +1,39 @@
+#include "Tarnwick/capture/NewestFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnwick {
+
+void NewestFrame::keep(const BgraImageView &image)
+{
+    // Rows are packed: a source's padding at the end of each line is not worth keeping.
+    const auto rowBytes = std::size_t(image.width) * 4;
+    m_pixels.resize(rowBytes * std::size_t(std::max(image.height, 0)));
+    for (int row = 0; row < image.height; ++row) {
+        std::memcpy(m_pixels.data() + rowBytes * std::size_t(row), image.pixels + image.bytesPerLine * row, rowBytes);
+    }
+    m_image = {
+        .pixels = m_pixels.data(), .bytesPerLine = qsizetype(rowBytes), .width = image.width, .height = image.height};
+    m_new = true;
+}
+
+std::optional<FramePacer::Clock::duration> NewestFrame::delayBeforeNextFrame(FramePacer::Clock::time_point now) const
+{
+    if (!m_new) {
+        return std::nullopt;
+    }
+    return m_pacer.delayBeforeNextFrame(now);
+}
+
+std::optional<BgraImageView> NewestFrame::take(FramePacer::Clock::time_point now)
+{
+    if (!m_new || m_pacer.delayBeforeNextFrame(now) != FramePacer::Clock::duration::zero()) {
+        return std::nullopt;
+    }
+    m_pacer.frameTaken(now);
+    m_new = false;
+    return m_image;
+}
+
+} // namespace tarnwick

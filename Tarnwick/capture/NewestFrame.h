@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Tarnwick/capture/FrameEncoder.h"
+#include "Tarnwick/capture/FramePacer.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// The newest changed screen image of a source that delivers at its own pace, kept until the
+// pacer lets it be encoded. Images that come faster than fifteen a second replace each other, so
+// the last change always reaches the phone, however short the stillness after it. The caller
+// passes the time, so the rule is the same for a real clock and a test's.
+class NewestFrame {
+public:
+    // Copies the image: the source wants its buffer back at once.
+    void keep(const BgraImageView &image);
+
+    // How long to wait from now before take() hands out the kept image; none when there is nothing
+    // new to hand out.
+    [[nodiscard]] std::optional<FramePacer::Clock::duration>
+    delayBeforeNextFrame(FramePacer::Clock::time_point now) const;
+
+    // The kept image, once per keep, when the pacer allows it now. The view stays valid until the
+    // next keep.
+    [[nodiscard]] std::optional<BgraImageView> take(FramePacer::Clock::time_point now);
+
+private:
+    FramePacer m_pacer;
+    std::vector<std::uint8_t> m_pixels;
+    BgraImageView m_image;
+    bool m_new = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,123 @@
+#include "Tarnwick/platform/linux/wayland/VideoDamage.h"
+
+#include <QTest>
+
+#include <spa/buffer/buffer.h>
+#include <spa/buffer/meta.h>
+
+#include <array>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+enum class Damage { none, empty, whole, firstEmpty, metadataWithoutRoom };
+
+struct BufferDescription {
+    bool hasData = true;
+    quint32 chunkSize = 64;
+    qint32 chunkFlags = SPA_CHUNK_FLAG_NONE;
+    quint32 headerFlags = 0;
+    Damage damage = Damage::none;
+};
+
+// A video buffer laid out as a producer fills it, with its metadata.
+class FakeBuffer {
+public:
+    explicit FakeBuffer(const BufferDescription &description)
+    {
+        m_chunk = {.offset = 0, .size = description.chunkSize, .stride = 16, .flags = description.chunkFlags};
+        m_data = {.type = SPA_DATA_MemPtr,
+                  .flags = 0,
+                  .fd = -1,
+                  .mapoffset = 0,
+                  .maxsize = sizeof(m_pixels),
+                  .data = description.hasData ? m_pixels.data() : nullptr,
+                  .chunk = &m_chunk};
+        m_header.flags = description.headerFlags;
+        m_metas.push_back({.type = SPA_META_Header, .size = sizeof(m_header), .data = &m_header});
+        switch (description.damage) {
+        case Damage::none: break;
+        case Damage::empty: addDamage(sizeof(m_regions)); break;
+        case Damage::whole:
+            m_regions[0].region = {.position = {0, 0}, .size = {4, 4}};
+            addDamage(sizeof(m_regions));
+            break;
+        case Damage::firstEmpty:
+            m_regions[1].region = {.position = {0, 0}, .size = {4, 4}}; // after the end: not read
+            addDamage(sizeof(m_regions));
+            break;
+        case Damage::metadataWithoutRoom:
+            m_regions[0].region = {.position = {0, 0}, .size = {4, 4}};
+            addDamage(0);
+            break;
+        }
+        m_buffer = {.n_metas = quint32(m_metas.size()), .n_datas = 1, .metas = m_metas.data(), .datas = &m_data};
+    }
+
+    [[nodiscard]] const spa_buffer &get() const { return m_buffer; }
+
+private:
+    void addDamage(quint32 size)
+    {
+        m_metas.push_back({.type = SPA_META_VideoDamage, .size = size, .data = &m_regions});
+    }
+
+    std::array<std::uint8_t, 64> m_pixels{};
+    spa_chunk m_chunk{};
+    spa_data m_data{};
+    spa_meta_header m_header{};
+    std::array<spa_meta_region, 4> m_regions{};
+    std::vector<spa_meta> m_metas;
+    spa_buffer m_buffer{};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BufferDescription)
+
+class TestVideoDamage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buffers_data();
+    void buffers();
+};
+
+void TestVideoDamage::buffers_data()
+{
+    QTest::addColumn<BufferDescription>("description");
+    QTest::addColumn<bool>("holdsImage");
+    QTest::addColumn<bool>("showsChange");
+
+    QTest::newRow("no damage metadata: all new") << BufferDescription{} << true << true;
+    QTest::newRow("damage of the whole image") << BufferDescription{.damage = Damage::whole} << true << true;
+    QTest::newRow("damage without a region: a still screen")
+        << BufferDescription{.damage = Damage::empty} << true << false;
+    QTest::newRow("regions end at the first empty one")
+        << BufferDescription{.damage = Damage::firstEmpty} << true << false;
+    QTest::newRow("damage metadata too small for a region")
+        << BufferDescription{.damage = Damage::metadataWithoutRoom} << true << false;
+    QTest::newRow("empty chunk: only metadata changed")
+        << BufferDescription{.chunkSize = 0, .damage = Damage::whole} << false << false;
+    QTest::newRow("chunk marked corrupted")
+        << BufferDescription{.chunkFlags = SPA_CHUNK_FLAG_CORRUPTED, .damage = Damage::whole} << false << false;
+    QTest::newRow("header marked corrupted")
+        << BufferDescription{.headerFlags = SPA_META_HEADER_FLAG_CORRUPTED, .damage = Damage::whole} << false << false;
+    QTest::newRow("no mapped data") << BufferDescription{.hasData = false} << false << false;
+}
+
+void TestVideoDamage::buffers()
+{
+    QFETCH(BufferDescription, description);
+    QFETCH(bool, holdsImage);
+    QFETCH(bool, showsChange);
+
+    const FakeBuffer buffer(description);
+    QCOMPARE(bufferHoldsImage(buffer.get()), holdsImage);
+    QCOMPARE(bufferShowsChange(buffer.get()), showsChange);
+}
+
+QTEST_APPLESS_MAIN(TestVideoDamage)
+#include "tst_videodamage.moc"
