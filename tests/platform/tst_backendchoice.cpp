@@ -17,11 +17,13 @@ private Q_SLOTS:
 
         QTest::newRow("unset") << QString() << std::optional<BackendFamily>() << QString();
         QTest::newRow("x11") << u"x11"_s << std::optional(BackendFamily::x11) << QString();
+        QTest::newRow("portal") << u"portal"_s << std::optional(BackendFamily::portal) << QString();
         QTest::newRow("another case")
             << u"X11"_s << std::optional<BackendFamily>()
-            << u"TARNWICK_BACKEND names “X11”, which Tarnwick doesn’t know: use one of x11."_s;
-        QTest::newRow("unknown") << u"vnc"_s << std::optional<BackendFamily>()
-                                 << u"TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11."_s;
+            << u"TARNWICK_BACKEND names “X11”, which Tarnwick doesn’t know: use one of x11, portal."_s;
+        QTest::newRow("unknown")
+            << u"vnc"_s << std::optional<BackendFamily>()
+            << u"TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11, portal."_s;
     }
 
     void readsTheRequest()

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array families{BackendFamily::x11};
+constexpr std::array families{BackendFamily::x11, BackendFamily::portal};
 
 } // namespace
 
@@ -19,6 +19,7 @@ QString backendName(BackendFamily family)
 {
     switch (family) {
     case BackendFamily::x11: return u"x11"_s;
+    case BackendFamily::portal: return u"portal"_s;
     }
     return {};
 }

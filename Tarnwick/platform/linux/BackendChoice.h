@@ -14,7 +14,8 @@ namespace tarnwick {
 
 // The ways Tarnwick can capture the screen and post input, one per kind of desktop.
 enum class BackendFamily {
-    x11, // an X server: XTest, MIT-SHM, DAMAGE, RandR
+    x11,    // an X server: XTest, MIT-SHM, DAMAGE, RandR
+    portal, // any Wayland desktop through its portal: RemoteDesktop with a linked ScreenCast, or ScreenCast alone
 };
 
 // The name TARNWICK_BACKEND and the terminal use for the family.

@@ -3,6 +3,11 @@
 #include "Tarnwick/platform/linux/X11Connection.h"
 #include "Tarnwick/platform/linux/X11EventServices.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
+#include "Tarnwick/platform/linux/wayland/portal/PortalDesktop.h"
+#include "Tarnwick/platform/linux/wayland/portal/PortalEventServices.h"
+#include "Tarnwick/platform/linux/wayland/portal/PortalScreenCaptureService.h"
+
+#include <QDBusConnection>
 
 namespace tarnwick {
 
@@ -14,7 +19,26 @@ namespace {
 // own API, then the portal, which asks the person.
 QList<WaylandCandidate> waylandCandidates()
 {
-    return {};
+    // The portal is asked nothing here: it comes last, and so is taken whether offered or not.
+    return {{.family = BackendFamily::portal, .offered = [] { return true; }}};
+}
+
+DesktopBackend makePortalBackend(std::chrono::milliseconds doubleClickInterval, SecureStore &secureStore)
+{
+    auto desktop = std::make_unique<PortalDesktop>(QDBusConnection::sessionBus(), secureStore);
+    desktop->probe();
+    auto events = std::make_unique<PortalEventServices>(*desktop, doubleClickInterval);
+    auto screenCapture = std::make_unique<PortalScreenCaptureService>(*desktop);
+    return {.family = BackendFamily::portal,
+            .desktop = std::move(desktop),
+            .events = std::move(events),
+            .screenCapture = std::move(screenCapture)};
+}
+
+QStringList describePortal()
+{
+    const QStringList offer = PortalDesktop::describe(QDBusConnection::sessionBus());
+    return {u"Screen capture: "_s + offer.value(0), u"Input: "_s + offer.value(1)};
 }
 
 QStringList describeX11(const SessionDisplays &displays)
@@ -45,13 +69,16 @@ BackendFamily sessionBackend(std::optional<BackendFamily> requested, const Sessi
     return chooseBackend(isWaylandSession(displays, environment), waylandCandidates());
 }
 
-DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::milliseconds doubleClickInterval)
+DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::milliseconds doubleClickInterval,
+                                  SecureStore &secureStore)
 {
     switch (family) {
     case BackendFamily::x11:
         return {.family = family,
+                .desktop = nullptr,
                 .events = std::make_unique<X11EventServices>(doubleClickInterval),
                 .screenCapture = std::make_unique<X11ScreenCaptureService>()};
+    case BackendFamily::portal: return makePortalBackend(doubleClickInterval, secureStore);
     }
     Q_UNREACHABLE();
     return {};
@@ -67,6 +94,7 @@ QStringList describeDesktopBackend(BackendFamily family, const SessionDisplays &
 {
     switch (family) {
     case BackendFamily::x11: return describeX11(displays);
+    case BackendFamily::portal: return describePortal();
     }
     return {};
 }
