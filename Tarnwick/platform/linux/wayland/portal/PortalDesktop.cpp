@@ -233,6 +233,14 @@ void PortalDesktop::endSharing()
     closeSession();
 }
 
+void PortalDesktop::streamEnded()
+{
+    if (grantedSession() == nullptr)
+        return;
+    qCDebug(lcPortal, "The screen's stream ended: the session is let go");
+    closeSession();
+}
+
 void PortalDesktop::closeSession()
 {
     if (m_session && m_session->isAsking())

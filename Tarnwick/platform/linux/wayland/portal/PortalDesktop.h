@@ -47,6 +47,9 @@ public:
     // As ScreenCaptureService's.
     void beginSharing(ScreenCaptureService::SharingReady ready);
     void endSharing();
+    // The granted session's screen stream ended: the session can capture no more, so it goes,
+    // whether or not the portal says so.
+    void streamEnded();
 
     // For --version: what this session's portal offers for capture and for input, a phrase each,
     // read now, waiting for its answer.

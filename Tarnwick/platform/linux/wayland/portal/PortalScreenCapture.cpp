@@ -81,7 +81,12 @@ void PortalScreenCapture::openStream(Run run, int remoteFd, const StartCompletio
     auto *stream = new PipeWireCaptureStream(
         FrameSize{m_display.width(), m_display.height()},
         [this, run](QByteArray jpeg) { postFrame(run, std::move(jpeg)); },
-        [this, run](QString description) { postError(run, std::move(description)); });
+        [this, run](QString description) {
+            // The portal may not say that its session is over: a stream gone is a grant gone.
+            QMetaObject::invokeMethod(
+                this, [this] { m_desktop.streamEnded(); }, Qt::QueuedConnection);
+            postError(run, std::move(description));
+        });
     stream->moveToThread(&m_thread);
     m_stream = stream;
     QMetaObject::invokeMethod(

@@ -262,8 +262,13 @@ void PortalSession::notify(const QString &method, const QList<QVariant> &argumen
 {
     if (!m_grant || !m_grant->input)
         return;
-    // In order on the one connection; a lost event is not worth a reply.
-    m_bus.send(sessionCall(portal::remoteDesktop, method, m_sessionPath, QList<QVariant>{QVariantMap()} + arguments));
+    // In order on the one connection; a refused event is only worth a line in the log.
+    callAsync(
+        m_bus, sessionCall(portal::remoteDesktop, method, m_sessionPath, QList<QVariant>{QVariantMap()} + arguments),
+        *this, [method](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                qCDebug(lcPortal, "%s was refused: %s", qUtf8Printable(method), qUtf8Printable(reply.errorMessage()));
+        });
 }
 
 } // namespace tarnwick
