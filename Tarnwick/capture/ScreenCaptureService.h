@@ -38,7 +38,7 @@ public:
     // person allowed capture makes that session now, so that no phone connecting later ever
     // brings up a question. ready runs once, maybe from inside this call; endSharing before it
     // has run cancels the wait and ready never runs. Most desktops need nothing.
-    virtual void beginSharing(SharingReady ready) { ready(std::nullopt); }
+    virtual void beginSharing(const SharingReady &ready) { ready(std::nullopt); }
     // Sharing has stopped, or never got going: what beginSharing made is let go. Harmless when
     // nothing was begun.
     virtual void endSharing() {}

@@ -63,13 +63,13 @@ public:
     int beginCount = 0;
     int endCount = 0;
 
-    void beginSharing(SharingReady ready) override
+    void beginSharing(const SharingReady &ready) override
     {
         if (m_pendingGrant)
             qFatal("FakeScreenCaptureService: sharing begun twice without an end");
         ++beginCount;
         if (holdsGrant)
-            m_pendingGrant = std::move(ready);
+            m_pendingGrant = ready;
         else
             ready(std::nullopt);
     }

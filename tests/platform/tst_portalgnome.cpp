@@ -38,7 +38,7 @@ struct Answer {
 
     [[nodiscard]] auto recorder()
     {
-        return [this](std::optional<QString> answer) {
+        return [this](const std::optional<QString> &answer) {
             given = true;
             failure = answer.value_or(QString());
         };
@@ -50,16 +50,6 @@ struct Answer {
 class TestPortalGnome : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
-    void initTestCase();
-    void asksThroughTheDialog();
-    void capturesAndTakesInputFromTheGrant();
-    void asksAgainOnceSharingStops();
-    void aRefusalIsSaid();
-    void thePortalGoingAwayEndsTheCapture();
-    void cleanupTestCase();
-
-private:
     // Answers the portal's dialog the way ARGUMENTS say, and waits for the answer to be given.
     void answerDialog(const QStringList &arguments);
     [[nodiscard]] bool logged(const QString &line) const;
@@ -71,6 +61,15 @@ private:
     std::unique_ptr<PortalScreenCaptureService> m_screen;
     QProcess m_client;
     QByteArray m_clientLog;
+
+private Q_SLOTS:
+    void initTestCase();
+    void asksThroughTheDialog();
+    void capturesAndTakesInputFromTheGrant();
+    void asksAgainOnceSharingStops();
+    void aRefusalIsSaid();
+    void thePortalGoingAwayEndsTheCapture();
+    void cleanupTestCase();
 };
 
 void TestPortalGnome::initTestCase()

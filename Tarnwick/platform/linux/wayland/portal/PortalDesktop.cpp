@@ -131,7 +131,7 @@ void PortalDesktop::request()
     openSession();
 }
 
-void PortalDesktop::beginSharing(ScreenCaptureService::SharingReady ready)
+void PortalDesktop::beginSharing(const ScreenCaptureService::SharingReady &ready)
 {
     if (!m_probed) {
         // The portal has not answered what it offers: with no answer at all, there is none.
@@ -142,7 +142,7 @@ void PortalDesktop::beginSharing(ScreenCaptureService::SharingReady ready)
         ready(std::nullopt);
         return;
     }
-    m_ready = std::move(ready);
+    m_ready = ready;
     m_closeWhenAnswered = false;
     // A session still asking is the one to wait for; one that failed or ended is done with.
     if (!m_session || !m_session->isAsking()) {

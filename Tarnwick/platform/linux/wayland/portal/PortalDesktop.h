@@ -45,7 +45,7 @@ public:
     // or being asked for already.
     void request();
     // As ScreenCaptureService's.
-    void beginSharing(ScreenCaptureService::SharingReady ready);
+    void beginSharing(const ScreenCaptureService::SharingReady &ready);
     void endSharing();
     // The granted session's screen stream ended: the session can capture no more, so it goes,
     // whether or not the portal says so.

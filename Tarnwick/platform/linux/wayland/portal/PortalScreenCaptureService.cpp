@@ -19,9 +19,9 @@ std::unique_ptr<ScreenCapture> PortalScreenCaptureService::makeScreenCapture()
     return std::make_unique<PortalScreenCapture>(m_desktop);
 }
 
-void PortalScreenCaptureService::beginSharing(SharingReady ready)
+void PortalScreenCaptureService::beginSharing(const SharingReady &ready)
 {
-    m_desktop.beginSharing(std::move(ready));
+    m_desktop.beginSharing(ready);
 }
 
 void PortalScreenCaptureService::endSharing()

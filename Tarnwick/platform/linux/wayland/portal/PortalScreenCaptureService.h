@@ -15,7 +15,7 @@ public:
     [[nodiscard]] std::unique_ptr<ScreenCapture> makeScreenCapture() override;
 
     // The session is asked for, or restored, here; it lasts until sharing ends.
-    void beginSharing(SharingReady ready) override;
+    void beginSharing(const SharingReady &ready) override;
     void endSharing() override;
     [[nodiscard]] bool asksEachTimeSharingStarts() const override;
 
