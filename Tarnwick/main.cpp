@@ -114,10 +114,10 @@ int main(int argc, char *argv[])
     }
     const QuitSignals quitSignals;
 
+    SecretServiceStore secureStore;
     const BackendFamily family = sessionBackend(requestedFamily.value(), displays, environment);
     const DesktopBackend backend = makeDesktopBackend(
-        family, std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
-    SecretServiceStore secureStore;
+        family, std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()), secureStore);
     SettingsPreferenceStore preferences;
     SystemLoginItem loginItem;
     const QString buildTree = QStringLiteral(TARNWICK_BUILD_TREE);

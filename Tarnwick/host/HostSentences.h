@@ -15,6 +15,9 @@ inline const QString noDisplay =
 // Followed by the failure's own description.
 inline const QString screenAccessFailed = QStringLiteral("Couldn’t access your screen: ");
 inline const QString ready = QStringLiteral("Scan the QR in Tarnwick on your iPhone, or enter the code below.");
+// Follows the ready sentence where the desktop cannot remember that the person allowed sharing.
+inline const QString asksEachStart =
+    QStringLiteral(" Your desktop will ask to allow screen sharing each time sharing starts.");
 inline const QString waitingForKeyring = QStringLiteral("Waiting for your keyring to be unlocked…");
 // Followed by Avahi's own description; the listener still serves phones that connect by address.
 inline const QString notDiscoverable =

@@ -170,7 +170,7 @@ void MacHost::startHealthTimer()
 void MacHost::handleListenerReady()
 {
     setIsSharing(true);
-    setStatusUnlessSettingsUnsaved(hostStatus::ready);
+    setStatusUnlessSettingsUnsaved(readySentence());
     Q_EMIT listenerPortChanged();
 }
 
@@ -185,7 +185,15 @@ void MacHost::handleServiceRegistered(const QString &name)
     setPairingServiceName(name);
     // Found again: the ready sentence comes back, unless a phone's own status stands now.
     if (std::exchange(m_serviceFailed, false) && m_isSharing && !m_session)
-        setStatusUnlessSettingsUnsaved(hostStatus::ready);
+        setStatusUnlessSettingsUnsaved(readySentence());
+}
+
+QString MacHost::readySentence() const
+{
+    // Said while the person is still at the desk, so an automatic start at login surprises nobody.
+    if (m_services.screenCapture.asksEachTimeSharingStarts())
+        return hostStatus::ready + hostStatus::asksEachStart;
+    return hostStatus::ready;
 }
 
 void MacHost::handleServiceFailed(const QString &description)

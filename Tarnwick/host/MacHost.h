@@ -180,6 +180,7 @@ private:
     void handleListenerFailed(const QString &description);
     void handleServiceRegistered(const QString &name);
     void handleServiceFailed(const QString &description);
+    [[nodiscard]] QString readySentence() const;
     void handlePairingRemoved(const std::optional<StoreError> &failure);
 
     void acceptConnection(std::unique_ptr<NetworkConnection> connection);

@@ -40,9 +40,22 @@ SharingListener::~SharingListener() = default;
 void SharingListener::start()
 {
     m_generation = QUuid::createUuid();
-    // The display listing is the start's one wait: the person may stop sharing meanwhile.
-    QMetaObject::invokeMethod(
-        this, [this, generation = m_generation] { continueStart(generation); }, Qt::QueuedConnection);
+    // A desktop that asks the person first is waited for like the keyring: stopping meanwhile
+    // ends the attempt at once, however long the question stays open.
+    m_waiting = true;
+    m_services.screenCapture.beginSharing(
+        [self = QPointer<SharingListener>(this), generation = m_generation](std::optional<QString> failure) {
+            if (!self || self->m_generation != generation)
+                return; // stopped meanwhile; stop() has ended the attempt
+            self->m_waiting = false;
+            if (failure) {
+                self->failStart(hostStatus::screenAccessFailed + *failure);
+                return;
+            }
+            // The display listing is the start's one wait: the person may stop sharing meanwhile.
+            QMetaObject::invokeMethod(
+                self, [self, generation] { self->continueStart(generation); }, Qt::QueuedConnection);
+        });
 }
 
 void SharingListener::continueStart(const QUuid &generation)
@@ -53,12 +66,12 @@ void SharingListener::continueStart(const QUuid &generation)
         return;
     }
     if (!displays) {
-        onStartFailed(hostStatus::screenAccessFailed + displays.failure());
+        failStart(hostStatus::screenAccessFailed + displays.failure());
         return;
     }
     const std::optional<CaptureDisplay> display = chooseDisplay(displays.value(), m_services.events.mainDisplayID());
     if (!display) {
-        onStartFailed(hostStatus::noDisplay);
+        failStart(hostStatus::noDisplay);
         return;
     }
     qCDebug(lcHost, "Sharing the display %s (%dx%d at %d,%d), one of %lld", qUtf8Printable(display->displayID),
@@ -81,7 +94,7 @@ void SharingListener::usePairingCode(const Result<std::optional<QString>, Pairin
 {
     if (!stored) {
         m_waiting = false;
-        onStartFailed(hostStatus::screenAccessFailed + describe(stored.failure()));
+        failStart(hostStatus::screenAccessFailed + describe(stored.failure()));
         return;
     }
     if (const std::optional<QString> &code = stored.value(); code && isValidPairingCode(*code)) {
@@ -106,7 +119,7 @@ void SharingListener::saveNewPairingCode()
                                              [this, code](const PairingStore::SaveAnswer &failure) {
                                                  if (failure) {
                                                      m_waiting = false;
-                                                     onStartFailed(hostStatus::screenAccessFailed + describe(*failure));
+                                                     failStart(hostStatus::screenAccessFailed + describe(*failure));
                                                      return;
                                                  }
                                                  whenNamesKnown(code);
@@ -168,12 +181,20 @@ void SharingListener::handleListenerState(const QUuid &generation, const Listene
     }
 }
 
+void SharingListener::failStart(const QString &status)
+{
+    // Nothing shares what the desktop granted for this attempt.
+    m_services.screenCapture.endSharing();
+    onStartFailed(status);
+}
+
 void SharingListener::stop()
 {
     m_generation = QUuid::createUuid(); // every callback of the old listener is stale from here
     m_keychainCall.reset();
+    m_services.screenCapture.endSharing();
     if (std::exchange(m_waiting, false)) {
-        qCDebug(lcHost, "The attempt stops while it waits on the keyring or the desktop's names");
+        qCDebug(lcHost, "The attempt stops while it waits on the desktop, the keyring or the desktop's names");
         // A keyring may take a minute to give up; the person need not wait for it to start again.
         onAbandoned();
     }

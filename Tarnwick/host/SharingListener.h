@@ -20,8 +20,8 @@ namespace tarnwick {
 // One attempt at sharing after the permission check: the display chosen, the pairing code loaded
 // or made and saved, and the listener with its DNS-SD advertisement. Each attempt has a
 // generation of its own; what an earlier attempt's listener still reports is dropped, and a
-// connection it still brings is cancelled. The keyring and the desktop's names are waited for
-// without holding up the main loop; stopping during such a wait cancels it. Every callback runs
+// connection it still brings is cancelled. The desktop's grant, the keyring and the desktop's
+// names are waited for without holding up the main loop; stopping during such a wait cancels it. Every callback runs
 // on the main thread, only for the current attempt.
 class SharingListener final : public QObject {
 public:
@@ -38,7 +38,8 @@ public:
     ~SharingListener() override;
 
     // The attempt was stopped before it listened: it just ends. Heard from inside stop() when the
-    // attempt was waiting on the keyring or the names, later when it was listing the displays.
+    // attempt was waiting on the desktop, the keyring or the names, later when it was listing
+    // the displays.
     std::function<void()> onAbandoned;
     // The keyring waits for the person to unlock it.
     std::function<void()> onWaitingForUnlock;
@@ -76,6 +77,7 @@ private:
     void whenNamesKnown(const QString &pairingCode);
     void startListener(const QString &pairingCode);
     void handleListenerState(const QUuid &generation, const ListenerState &state);
+    void failStart(const QString &status);
 
     Services m_services;
     QString m_hostID;
@@ -85,7 +87,7 @@ private:
     QUuid m_generation;
     // The keyring call the attempt waits on; destroying it cancels the call.
     std::unique_ptr<KeychainCall> m_keychainCall;
-    // Set while the attempt waits on the keyring or the names.
+    // Set while the attempt waits on the desktop, the keyring or the names.
     bool m_waiting = false;
 };
 

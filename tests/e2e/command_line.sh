@@ -96,7 +96,7 @@ check_printing "with the backend asked for" "Backend: x11 (as TARNWICK_BACKEND a
 none="none: no X11 or Wayland display is available"
 check_printing "without a display" "$chosen"$'\n'"Screen capture: $none"$'\n'"Input: $none" "${without_display[@]}"
 
-unknown_backend="TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11, wlroots, mutter."
+unknown_backend="TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11, wlroots, mutter, portal."
 for arguments in --version ""; do
     step "a backend Tarnwick doesn’t know ends ${arguments:-a run} with status 2 and one sentence"
     run_environment=(TARNWICK_BACKEND=vnc)

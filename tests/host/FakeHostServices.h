@@ -50,12 +50,43 @@ public:
     }
 };
 
+// Displays as the test lists them. Sharing is ready at once, unless the test holds the desktop's
+// grant back to answer it itself, as a desktop that asks the person does.
 class FakeScreenCaptureService final : public ScreenCaptureService {
 public:
     Result<QList<CaptureDisplay>, QString> displays = QList<CaptureDisplay>{};
     int displayQueries = 0;
     // Every capture made, still reachable while the host keeps it.
     QList<QPointer<FakeScreenCapture>> captures;
+    bool holdsGrant = false;
+    bool asksEachStart = false;
+    int beginCount = 0;
+    int endCount = 0;
+
+    void beginSharing(const SharingReady &ready) override
+    {
+        if (m_pendingGrant)
+            qFatal("FakeScreenCaptureService: sharing begun twice without an end");
+        ++beginCount;
+        if (holdsGrant)
+            m_pendingGrant = ready;
+        else
+            ready(std::nullopt);
+    }
+    void endSharing() override
+    {
+        ++endCount;
+        m_pendingGrant = nullptr;
+    }
+    bool asksEachTimeSharingStarts() const override { return asksEachStart; }
+
+    [[nodiscard]] bool grantPending() const { return bool(m_pendingGrant); }
+    void answerGrant(std::optional<QString> failure = std::nullopt)
+    {
+        if (!m_pendingGrant)
+            qFatal("FakeScreenCaptureService: no grant to answer");
+        std::exchange(m_pendingGrant, nullptr)(std::move(failure));
+    }
 
     Result<QList<CaptureDisplay>, QString> shareableDisplays() override
     {
@@ -68,6 +99,9 @@ public:
         captures.append(capture.get());
         return capture;
     }
+
+private:
+    SharingReady m_pendingGrant;
 };
 
 // Names the test sets. They are known from the start unless the test says otherwise; then a

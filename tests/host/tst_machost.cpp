@@ -92,6 +92,8 @@ void TestMacHost::speaksInItsOwnWords_data()
     QTest::newRow("screen access failed") << hostStatus::screenAccessFailed << u"Couldn’t access your screen: "_s;
     QTest::newRow("ready") << hostStatus::ready
                            << u"Scan the QR in Tarnwick on your iPhone, or enter the code below."_s;
+    QTest::newRow("asks each start") << hostStatus::asksEachStart
+                                     << u" Your desktop will ask to allow screen sharing each time sharing starts."_s;
     QTest::newRow("start failed") << hostStatus::startFailed << u"Couldn’t start sharing: "_s;
     QTest::newRow("settings not saved") << hostStatus::settingsNotSaved << u"Couldn’t save settings: "_s;
     QTest::newRow("sharing off") << hostStatus::sharingOff << u"Sharing is off."_s;

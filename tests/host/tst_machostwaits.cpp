@@ -1,6 +1,7 @@
-// What the host does while the keyring, the desktop's names or the DNS-SD daemon keep it waiting:
-// the start goes on waiting without ending, says when the keyring wants unlocking, gives up after
-// a minute, and ends at once when sharing is stopped; a lost advertisement is said and mended.
+// What the host does while the desktop's grant, the keyring, the desktop's names or the DNS-SD
+// daemon keep it waiting: the start goes on waiting without ending, says when the keyring wants
+// unlocking, gives up after a minute, and ends at once when sharing is stopped; what the desktop
+// granted lasts as long as sharing; a lost advertisement is said and mended.
 
 #include "tests/host/HostRig.h"
 
@@ -44,6 +45,13 @@ class TestMacHostWaits : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void theStartWaitsForTheDesktopsGrant();
+    void aRefusedGrantEndsTheStart();
+    void stoppingEndsAGrantWaitAtOnce();
+    void theGrantLastsAsLongAsSharing_data();
+    void theGrantLastsAsLongAsSharing();
+    void theReadySentenceSaysTheDesktopWillAskAgain_data();
+    void theReadySentenceSaysTheDesktopWillAskAgain();
     void aKeyringWaitKeepsTheStartGoing_data();
     void aKeyringWaitKeepsTheStartGoing();
     void stoppingEndsAKeyringWaitAtOnce_data();
@@ -56,6 +64,125 @@ private Q_SLOTS:
     void aLostAdvertisementIsSaidAndMended();
     void theNetworkHostNameFollowsTheDesktop();
 };
+
+void TestMacHostWaits::theStartWaitsForTheDesktopsGrant()
+{
+    Rig rig;
+    rig.screen.holdsGrant = true;
+    rig.start();
+    QVERIFY(rig.host->isStarting());
+    QCOMPARE(rig.screen.displayQueries, 0);
+    // A second start while the person is asked asks nothing more.
+    rig.host->startSharing(true);
+    settle();
+    QCOMPARE(rig.screen.beginCount, 1);
+
+    rig.screen.answerGrant();
+    settle();
+    QCOMPARE(rig.screen.displayQueries, 1);
+    QCOMPARE(rig.listeners.size(), 1);
+    QVERIFY(!rig.host->isStarting());
+    rig.listener().deliverState(ListenerState::Kind::ready);
+    QCOMPARE(rig.host->status(), readySentence);
+    QCOMPARE(rig.screen.endCount, 0);
+}
+
+void TestMacHostWaits::aRefusedGrantEndsTheStart()
+{
+    Rig rig;
+    rig.screen.holdsGrant = true;
+    rig.start();
+    rig.screen.answerGrant(u"You didn’t allow screen sharing."_s);
+    settle();
+    QCOMPARE(rig.host->status(), hostStatus::screenAccessFailed + u"You didn’t allow screen sharing."_s);
+    QVERIFY(!rig.host->isStarting());
+    QVERIFY(rig.listeners.isEmpty());
+    QCOMPARE(rig.screen.displayQueries, 0);
+
+    // Asking again is the person's call.
+    rig.start();
+    QCOMPARE(rig.screen.beginCount, 2);
+    QVERIFY(rig.screen.grantPending());
+}
+
+void TestMacHostWaits::stoppingEndsAGrantWaitAtOnce()
+{
+    Rig rig;
+    rig.screen.holdsGrant = true;
+    rig.start();
+    rig.host->stopSharing();
+    QVERIFY(!rig.host->isStarting());
+    QCOMPARE(rig.host->status(), hostStatus::sharingOff);
+    QVERIFY(!rig.screen.grantPending());
+    QVERIFY(rig.screen.endCount >= 1);
+
+    rig.start();
+    QVERIFY(rig.screen.grantPending());
+    rig.screen.answerGrant();
+    settle();
+    QCOMPARE(rig.listeners.size(), 1);
+}
+
+void TestMacHostWaits::theGrantLastsAsLongAsSharing_data()
+{
+    QTest::addColumn<int>("ending");
+    enum Ending { stopped, listenerFailed, keyringUnreadable, noDisplay, reset, quit };
+    QTest::newRow("the person stops sharing") << int(stopped);
+    QTest::newRow("the listener fails") << int(listenerFailed);
+    QTest::newRow("the keyring cannot be read") << int(keyringUnreadable);
+    QTest::newRow("no display is listed") << int(noDisplay);
+    QTest::newRow("pairing is reset") << int(reset);
+    QTest::newRow("the application quits") << int(quit);
+}
+
+void TestMacHostWaits::theGrantLastsAsLongAsSharing()
+{
+    QFETCH(int, ending);
+    Rig rig;
+    switch (ending) {
+    case 2: rig.store.failNext(FakeSecureStore::Call::copyMatching, keychainStatus::notAvailable); break;
+    case 3: rig.screen.displays = QList<CaptureDisplay>{}; break;
+    default: rig.advertise(); break;
+    }
+    const int endedBefore = rig.screen.endCount;
+    switch (ending) {
+    case 0: rig.host->stopSharing(); break;
+    case 1: rig.listener().deliverState(ListenerState::Kind::failed, NetworkError{u"Address already in use"_s}); break;
+    case 2:
+    case 3: rig.start(); break;
+    case 4:
+        rig.host->resetPairing();
+        settle();
+        break;
+    case 5: rig.host->applicationWillTerminate(); break;
+    }
+    QVERIFY(!rig.host->isSharing());
+    QCOMPARE(rig.screen.beginCount, 1);
+    QVERIFY(rig.screen.endCount > endedBefore);
+}
+
+void TestMacHostWaits::theReadySentenceSaysTheDesktopWillAskAgain_data()
+{
+    QTest::addColumn<bool>("asksEachStart");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("a desktop that remembers") << false << readySentence;
+    QTest::newRow("a desktop that asks each time") << true << readySentence + hostStatus::asksEachStart;
+}
+
+void TestMacHostWaits::theReadySentenceSaysTheDesktopWillAskAgain()
+{
+    QFETCH(bool, asksEachStart);
+    QFETCH(QString, status);
+    Rig rig;
+    rig.screen.asksEachStart = asksEachStart;
+    rig.advertise();
+    QCOMPARE(rig.host->status(), status);
+
+    // Found again after the advertisement was lost, the sentence is the same.
+    rig.listener().deliverServiceFailure(u"Daemon connection failed"_s);
+    rig.listener().deliverServiceName(u"Studio"_s);
+    QCOMPARE(rig.host->status(), status);
+}
 
 void TestMacHostWaits::aKeyringWaitKeepsTheStartGoing_data()
 {

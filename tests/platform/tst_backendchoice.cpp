@@ -19,12 +19,13 @@ private Q_SLOTS:
         QTest::newRow("x11") << u"x11"_s << std::optional(BackendFamily::x11) << QString();
         QTest::newRow("wlroots") << u"wlroots"_s << std::optional(BackendFamily::wlroots) << QString();
         QTest::newRow("mutter") << u"mutter"_s << std::optional(BackendFamily::mutter) << QString();
+        QTest::newRow("portal") << u"portal"_s << std::optional(BackendFamily::portal) << QString();
         QTest::newRow("another case")
             << u"X11"_s << std::optional<BackendFamily>()
-            << u"TARNWICK_BACKEND names “X11”, which Tarnwick doesn’t know: use one of x11, wlroots, mutter."_s;
+            << u"TARNWICK_BACKEND names “X11”, which Tarnwick doesn’t know: use one of x11, wlroots, mutter, portal."_s;
         QTest::newRow("unknown")
             << u"vnc"_s << std::optional<BackendFamily>()
-            << u"TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11, wlroots, mutter."_s;
+            << u"TARNWICK_BACKEND names “vnc”, which Tarnwick doesn’t know: use one of x11, wlroots, mutter, portal."_s;
     }
 
     void readsTheRequest()
@@ -83,6 +84,37 @@ private Q_SLOTS:
         QCOMPARE(chooseBackend(false, candidates), BackendFamily::x11);
         QCOMPARE(asked, 0);
         QCOMPARE(chooseBackend(true, {}), BackendFamily::x11);
+    }
+
+    void takesTheFirstWaylandFamilyOnOffer_data()
+    {
+        QTest::addColumn<bool>("wlroots");
+        QTest::addColumn<bool>("mutter");
+        QTest::addColumn<BackendFamily>("chosen");
+        QTest::addColumn<QStringList>("asked");
+
+        const QStringList both{u"wlroots"_s, u"mutter"_s};
+        QTest::newRow("wlroots") << true << true << BackendFamily::wlroots << QStringList{u"wlroots"_s};
+        QTest::newRow("GNOME") << false << true << BackendFamily::mutter << both;
+        QTest::newRow("neither: the portal, unasked") << false << false << BackendFamily::portal << both;
+    }
+
+    void takesTheFirstWaylandFamilyOnOffer()
+    {
+        QFETCH(bool, wlroots);
+        QFETCH(bool, mutter);
+        QFETCH(BackendFamily, chosen);
+        QFETCH(QStringList, asked);
+
+        QStringList questions;
+        const auto offer = [&](const QString &name, bool offered) {
+            return [&questions, name, offered] { return questions.append(name), offered; };
+        };
+        const QList<WaylandCandidate> candidates{{BackendFamily::wlroots, offer(u"wlroots"_s, wlroots)},
+                                                 {BackendFamily::mutter, offer(u"mutter"_s, mutter)},
+                                                 {BackendFamily::portal, offer(u"portal"_s, false)}};
+        QCOMPARE(chooseBackend(true, candidates), chosen);
+        QCOMPARE(questions, asked);
     }
 };
 

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array families{BackendFamily::x11, BackendFamily::wlroots, BackendFamily::mutter};
+constexpr std::array families{BackendFamily::x11, BackendFamily::wlroots, BackendFamily::mutter, BackendFamily::portal};
 
 } // namespace
 
@@ -21,6 +21,7 @@ QString backendName(BackendFamily family)
     case BackendFamily::x11: return u"x11"_s;
     case BackendFamily::wlroots: return u"wlroots"_s;
     case BackendFamily::mutter: return u"mutter"_s;
+    case BackendFamily::portal: return u"portal"_s;
     }
     return {};
 }

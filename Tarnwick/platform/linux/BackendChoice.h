@@ -17,6 +17,7 @@ enum class BackendFamily {
     x11,     // an X server: XTest, MIT-SHM, DAMAGE, RandR
     wlroots, // a wlroots compositor: screencopy, virtual pointer and virtual keyboard
     mutter,  // GNOME's compositor: its RemoteDesktop and ScreenCast API, frames through PipeWire
+    portal,  // any Wayland desktop through its portal: RemoteDesktop with a linked ScreenCast, or ScreenCast alone
 };
 
 // The name TARNWICK_BACKEND and the terminal use for the family.

@@ -6,6 +6,9 @@
 #include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterEventServices.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterScreenCaptureService.h"
+#include "Tarnwick/platform/linux/wayland/portal/PortalDesktop.h"
+#include "Tarnwick/platform/linux/wayland/portal/PortalEventServices.h"
+#include "Tarnwick/platform/linux/wayland/portal/PortalScreenCaptureService.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrootsDesktop.h"
 
 #include <QDBusConnection>
@@ -23,6 +26,8 @@ QList<WaylandCandidate> waylandCandidates()
     return {
         {BackendFamily::wlroots, [] { return sessionOffersWlrootsProtocols(); }},
         {BackendFamily::mutter, [] { return !MutterDesktop(QDBusConnection::sessionBus()).probe(); }},
+        // The portal is asked nothing: it comes last, and so is taken whether offered or not.
+        {BackendFamily::portal, [] { return true; }},
     };
 }
 
@@ -38,6 +43,24 @@ QStringList describeMutter()
         monitors.append(u"%1 %2×%3"_s.arg(display.displayID).arg(display.width()).arg(display.height()));
     return {u"Screen capture: mutter’s ScreenCast through PipeWire, monitors "_s + monitors.join(u", "_s),
             u"Input: mutter’s RemoteDesktop session"_s};
+}
+
+DesktopBackend makePortalBackend(std::chrono::milliseconds doubleClickInterval, SecureStore &secureStore)
+{
+    auto desktop = std::make_unique<PortalDesktop>(QDBusConnection::sessionBus(), secureStore);
+    desktop->probe();
+    auto events = std::make_unique<PortalEventServices>(*desktop, doubleClickInterval);
+    auto screenCapture = std::make_unique<PortalScreenCaptureService>(*desktop);
+    return {.family = BackendFamily::portal,
+            .desktop = std::move(desktop),
+            .events = std::move(events),
+            .screenCapture = std::move(screenCapture)};
+}
+
+QStringList describePortal()
+{
+    const QStringList offer = PortalDesktop::describe(QDBusConnection::sessionBus());
+    return {u"Screen capture: "_s + offer.value(0), u"Input: "_s + offer.value(1)};
 }
 
 QStringList describeX11(const SessionDisplays &displays)
@@ -68,26 +91,32 @@ BackendFamily sessionBackend(std::optional<BackendFamily> requested, const Sessi
     return chooseBackend(isWaylandSession(displays, environment), waylandCandidates());
 }
 
-DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::milliseconds doubleClickInterval)
+DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::milliseconds doubleClickInterval,
+                                  SecureStore &secureStore)
 {
     switch (family) {
     case BackendFamily::x11:
         return {.family = family,
+                .desktop = nullptr,
                 .events = std::make_unique<X11EventServices>(doubleClickInterval),
                 .screenCapture = std::make_unique<X11ScreenCaptureService>()};
     case BackendFamily::wlroots: {
         WlrootsDesktop desktop = makeWlrootsDesktop(doubleClickInterval);
-        return {
-            .family = family, .events = std::move(desktop.events), .screenCapture = std::move(desktop.screenCapture)};
+        return {.family = family,
+                .desktop = nullptr,
+                .events = std::move(desktop.events),
+                .screenCapture = std::move(desktop.screenCapture)};
     }
     case BackendFamily::mutter: {
         // The monitors are known before sharing can start; what GNOME cannot do shows when it does.
         auto desktop = std::make_shared<MutterDesktop>(QDBusConnection::sessionBus());
         (void)desktop->probe();
         return {.family = family,
+                .desktop = nullptr,
                 .events = std::make_unique<MutterEventServices>(desktop, doubleClickInterval),
                 .screenCapture = std::make_unique<MutterScreenCaptureService>(desktop)};
     }
+    case BackendFamily::portal: return makePortalBackend(doubleClickInterval, secureStore);
     }
     Q_UNREACHABLE();
     return {};
@@ -105,6 +134,7 @@ QStringList describeDesktopBackend(BackendFamily family, const SessionDisplays &
     case BackendFamily::x11: return describeX11(displays);
     case BackendFamily::wlroots: return describeWlrootsDesktop();
     case BackendFamily::mutter: return describeMutter();
+    case BackendFamily::portal: return describePortal();
     }
     return {};
 }

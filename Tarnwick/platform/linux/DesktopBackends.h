@@ -2,9 +2,11 @@
 
 #include "Tarnwick/capture/ScreenCaptureService.h"
 #include "Tarnwick/host/EventServices.h"
+#include "Tarnwick/pairing/SecureStore.h"
 #include "Tarnwick/platform/linux/BackendChoice.h"
 #include "Tarnwick/platform/linux/SessionDisplays.h"
 
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -16,6 +18,8 @@ namespace tarnwick {
 // What the host captures the screen and posts input with, from one family.
 struct DesktopBackend {
     BackendFamily family;
+    // What events and capture share, for the families whose two sides share anything; it goes last.
+    std::unique_ptr<QObject> desktop;
     std::unique_ptr<EventServices> events;
     std::unique_ptr<ScreenCaptureService> screenCapture;
 };
@@ -26,7 +30,10 @@ struct DesktopBackend {
 [[nodiscard]] BackendFamily sessionBackend(std::optional<BackendFamily> requested, const SessionDisplays &displays,
                                            const QProcessEnvironment &environment);
 
-[[nodiscard]] DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::milliseconds doubleClickInterval);
+// `secureStore` keeps what a family needs across runs beside the pairing code (the portal's
+// restore token); it outlives the backend.
+[[nodiscard]] DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::milliseconds doubleClickInterval,
+                                                SecureStore &secureStore);
 
 // The line the terminal shows at start: the family, and why it was taken.
 [[nodiscard]] QString describeBackendChoice(BackendFamily family, bool requested);

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The real tarnwick on a Wayland desktop reached only through the desktop portal, paired with a
+# known code by tarnwick-connect. On portal-wlr (a screen cast alone, which the portal remembers)
+# a restore token the keyring holds starts sharing without asking, also after a restart, and the
+# token is kept; frames decode at the display's size, none come while the screen is still and
+# they come again once it changes; input is not allowed; the portal going away ends the session
+# with its sentence.
+#   portal_session.sh portal-wlr TARNWICK TARNWICK_CONNECT WAYLAND_INPUT_LOG
+# Runs inside scripts/with-secret-service, scripts/with-wayland portal-wlr and scripts/with-avahi,
+# in that order. tarnwick runs as the desktop's user, as the portal serves no one else.
+set -euo pipefail
+
+[ $# -eq 4 ] || { echo "usage: portal_session.sh portal-wlr TARNWICK TARNWICK_CONNECT WAYLAND_INPUT_LOG" >&2; exit 2; }
+stack=$1
+tarnwick=$2
+connect=$3
+input_log=$4
+test_name=portal_session_$stack
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.bash"
+
+[ -n "${TARNWICK_TEST_PORTAL_PID:-}" ] || fail "not inside scripts/with-wayland $stack"
+[ -n "${DBUS_SYSTEM_BUS_ADDRESS:-}" ] || fail "not inside scripts/with-avahi"
+code=ABCD-EFGH-JK23
+keyring_service=org.tarnwick.Tarnwick.pairing
+desktop_user=$TARNWICK_TEST_WAYLAND_USER
+desktop_home=$TARNWICK_TEST_WAYLAND_HOME
+chmod 711 "$work"
+mkdir -m 777 "$work/frames"
+
+# The desktop's user in its session, with Tarnwick's logs of the portal on.
+as_desktop_user=(setpriv --reuid="$desktop_user" --regid="$desktop_user" --init-groups -- env -i
+    HOME="$desktop_home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$TARNWICK_TEST_WAYLAND_RUNTIME_DIR"
+    XDG_DATA_HOME="$desktop_home/data" XDG_CONFIG_HOME="$desktop_home/config" XDG_CACHE_HOME="$desktop_home/cache"
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$XDG_CURRENT_DESKTOP" WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS"
+    QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="tarnwick.platform.portal=true;tarnwick.platform.pipewire=true;tarnwick.host=true;tarnwick.capture=true")
+
+# tarnwick as that user on a pseudo-terminal, so it prints its status lines to host-N.log.
+host_runs=0
+start_host() {
+    host_runs=$((host_runs + 1))
+    start "host-$host_runs.err" script -qefc "$(printf '%q ' "${as_desktop_user[@]}" "$tarnwick")" \
+        "$work/host-$host_runs.log"
+    host_script=${started[-1]}
+}
+
+host_log() {
+    tr -d '\r' <"$work/host-$host_runs.log"
+}
+
+shows() {
+    host_log | grep -qxF -- "$1"
+}
+
+shown_count() {
+    host_log | grep -cxF -- "$1" || true
+}
+
+host_port() {
+    host_log | grep -o "^Pairing code: $code · Port [0-9]*$" | tail -n 1 | grep -o '[0-9]*$'
+}
+
+restore_token() {
+    secret-tool lookup service "$keyring_service" account portal-restore-token
+}
+
+# The host, started by start_host, and whatever script ran it, stopped and reaped.
+stop_host() {
+    stop "$host_script"
+}
+
+frames_saved() {
+    find "$work/frames" -name 'frame-*.jpg' | wc -l
+}
+
+at_least_frames() {
+    [ "$(frames_saved)" -ge "$1" ]
+}
+
+at_least_shown() {
+    [ "$(shown_count "$2")" -ge "$1" ]
+}
+
+# The size of a JPEG as WIDTHxHEIGHT, from the file's own header.
+jpeg_size() {
+    file -b "$1" | grep -q '^JPEG image data' || return 1
+    file -b "$1" | grep -o ', [0-9]*x[0-9]*,' | tr -d ', '
+}
+
+step "the screen shows our own client"
+start client.log "$input_log"
+client_pid=${started[-1]}
+eventually 10 grep -sqxF "ready 1920 1080" "$work/client.log" || fail "no “ready 1920 1080” from the client"
+
+step "the portal was allowed once, and the keyring keeps its token beside the code"
+printf '%s' "\"$code\"" | secret-tool store --label="Tarnwick pairing" service "$keyring_service" account host-code ||
+    fail "could not pre-store the pairing code"
+token=$("${as_desktop_user[@]}" /usr/bin/python3 "$e2e_dir/portal_screencast_token.py") ||
+    fail "the portal handed out no restore token"
+printf '%s' "\"$token\"" | secret-tool store --label="Tarnwick screen sharing" service "$keyring_service" \
+    account portal-restore-token || fail "could not pre-store the restore token"
+
+step "tarnwick chooses the portal and starts sharing without asking"
+start_host
+eventually 10 shows "Backend: portal (chosen for this session)" || fail "tarnwick did not choose the portal"
+eventually 10 host_port >/dev/null || fail "sharing did not start with the restored grant"
+port=$(host_port)
+eventually 5 shows "Scan the QR in Tarnwick on your iPhone, or enter the code below." ||
+    fail "the ready sentence is not the plain one of a desktop that remembers"
+[ -n "$(restore_token)" ] || fail "the keyring holds no restore token after the start"
+
+step "after a restart the kept token starts sharing again without asking"
+# Before any phone: xdg-desktop-portal-wlr 0.7 never ends a cast whose stream a reader has left,
+# and then serves the output's next cast no frames.
+stop_host
+start_host
+eventually 10 host_port >/dev/null || fail "sharing did not start again after the restart"
+port=$(host_port)
+[ -n "$(restore_token)" ] || fail "the keyring holds no restore token after the second start"
+
+step "frames: one at once, none while the screen is still, more once it changes"
+"$connect" --host 127.0.0.1 --port "$port" --code "$code" --save "$work/frames" \
+    >"$work/client-1.out" 2>"$work/client-1.err" &
+phone_pid=$!
+eventually 10 at_least_frames 1 || fail "no first frame arrived"
+sleep 2
+[ "$(frames_saved)" -eq 1 ] || fail "$(frames_saved) frames arrived while the screen was still"
+kill -USR1 "$client_pid"
+eventually 10 at_least_frames 2 || fail "no frame arrived after the screen changed"
+cmp -s "$work/frames/frame-000001.jpg" "$work/frames/frame-000002.jpg" &&
+    fail "the frame after the change shows the same screen as the first"
+for frame in "$work"/frames/*.jpg; do
+    size=$(jpeg_size "$frame") || fail "$(basename "$frame") is not a JPEG: $(file -b "$frame")"
+    [ "$size" = 1440x810 ] || fail "$(basename "$frame") is $size, not 1440x810"
+done
+hello=$(jq -c 'select(.hello) | .hello' "$work/client-1.out")
+[ "$(jq '.width, .height' <<<"$hello" | paste -sd x)" = 1920x1080 ] || fail "the hello does not name 1920×1080: $hello"
+[ "$(jq -r 'select(.status) | .status.inputAllowed' "$work/client-1.out" | sort -u)" = false ] ||
+    fail "a screen cast alone allows input: $(cat "$work/client-1.out")"
+kill -TERM "$phone_pid"
+wait "$phone_pid" 2>/dev/null || true
+eventually 10 shows "The other device disconnected. Ready for another connection." ||
+    fail "the session did not end when the phone left"
+
+step "the desktop's portal going away ends the session with its sentence"
+"$connect" --host 127.0.0.1 --port "$port" --code "$code" >"$work/client-3.out" 2>"$work/client-3.err" &
+phone_pid=$!
+eventually 10 at_least_shown 2 "Your desktop is being shared." || fail "the last phone's session did not stream"
+kill -USR1 "$client_pid"
+kill -TERM "$TARNWICK_TEST_PORTAL_PID"
+ended() {
+    host_log | grep -q '^Screen capture stopped: .*\. Ready for another connection\.$'
+}
+eventually 10 ended || fail "the session did not end with “Screen capture stopped: …” once the portal went away"
+eventually 10 exited "$phone_pid" || fail "the phone's session did not end"
+echo "--- $test_name: $(host_log | grep "^Screen capture stopped" | tail -n 1)"
+wait "$phone_pid" 2>/dev/null || true
+
+stop_host
+passed
