@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Screen capture costs on a private Xvfb of each size, printed, never judged:
 //
 //   per frame:  grab (MIT-SHM with the pointer drawn in), scale and convert to 4:2:0 planes

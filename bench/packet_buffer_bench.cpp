@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // PacketBuffer throughput against memcpy of the same bytes, in the same run.
 //
 //   small inputs:  a stream of 40-byte input packets, 4 KiB reads

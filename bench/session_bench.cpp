@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The real tarnwick program with a phone connected, on the private desktop the bench runs on,
 // beside ffmpeg doing the same job; figures printed, never judged:
 //

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The session benchmark, bench_session, once for each main display size, each on a private desktop
 # of its own: an X server of one screen and one monitor of that size, a session bus with a
 # keyring, and, innermost, a system bus with Avahi (the outer two give fresh buses).

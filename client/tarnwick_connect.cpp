@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // tarnwick-connect: the phone's side of a session on the command line, for people testing a host,
 // for end-to-end tests and for benchmarks. JSON lines on standard output, errors on standard error.
 #include "client/FrameStatistics.h"

@@ -1,7 +1,15 @@
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Flags for Tarnwick's own targets only: third-party headers come in as system includes and stay quiet.
 function(tarnwick_target_defaults target)
     # Designated initializers that leave defaulted members out are the point of those defaults.
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    # PipeWire's SPA macros, expanded in our code, are GNU statement expressions, which clang's
+    # pedantic mode names; GCC takes them from a system header's macro as they are.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE -Wno-gnu-statement-expression)
+    endif()
     if(TARNWICK_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

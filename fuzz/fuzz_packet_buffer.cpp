@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Feeds a stream to one PacketBuffer in chunks of fuzzer-chosen sizes. Whatever the split, the
 // packets returned, re-encoded, followed by the bytes still buffered, are exactly the stream fed
 // so far; after a failure the buffer still holds everything.

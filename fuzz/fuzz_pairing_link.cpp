@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A scanned QR code is outside input: decoding it must never crash, and a link that decodes
 // must come back unchanged when built again.
 

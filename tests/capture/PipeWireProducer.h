@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A screen as a compositor streams it through PipeWire: a driving video source of BGRx images in

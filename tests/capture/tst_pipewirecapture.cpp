@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Runs beside a real PipeWire daemon with WirePlumber (scripts/with-wayland starts them): a
 // producer of our own streams a screen as compositors do, and the capture reads it.
 

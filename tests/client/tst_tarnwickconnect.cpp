@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // tarnwick-connect as a person runs it: against an independent TLS-PSK server and against our host.
 #include "tests/transport/ChildProcess.h"
 #include "tests/transport/LoopbackHost.h"

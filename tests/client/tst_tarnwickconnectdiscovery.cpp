@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // tarnwick-connect --discover beside a private Avahi daemon: it finds the host of the pairing link
 // among the services of the type, by the identifier in their TXT records.
 #include "tests/transport/ChildProcess.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // What the suites of MacHost on a real desktop backend share: the host with fakes for all but its

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # A second launch while tarnwick runs, as a launcher starts it with an activation token: the
 # second one hands over and ends with status 0, and the running one puts the token on its window
 # as _NET_STARTUP_ID, so a window manager lets the window come forward. Both ways a launcher

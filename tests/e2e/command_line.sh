@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The real tarnwick's command line, as a person types it: --help and --version print and end
 # without starting anything, a wrong command line ends with status 2 and the usage, a session
 # without any display ends with status 1 and one sentence, and one with only Wayland gets past that

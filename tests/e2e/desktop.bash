@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The pieces the desktop tests share, sourced by each: a run folder, processes stopped by PID,
 # named steps with one FAIL line each, polling, our own tray, the accessibility bus, the real
 # tarnwick on the X platform, and what DNS-SD says of it. The test runs inside scripts/with-xvfb,

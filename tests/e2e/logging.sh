@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Every log category on, through a whole run of the real tarnwick at login with a tray: a phone
 # pairs with a known code, is streamed to and moves the pointer, and tarnwick quits on SIGTERM.
 # What it logged has lines of every subsystem the run went through, and neither the pairing code,

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Sends input through mutter's RemoteDesktop API, as a remote-desktop host does, one action per
 line read from standard input, until its end:
     motion DX DY        relative pointer motion

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The pairing QR code as a phone's camera meets it: a screenshot of the X screen, decoded by
 # zbarimg, holds the pairing link of this host (the id and the service name that DNS-SD
 # advertises, the code the window shows), and a phone that knows only what the link and DNS-SD

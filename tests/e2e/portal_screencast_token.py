@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Asks the desktop portal for a screen cast of one monitor that it is to remember, and prints the
 restore token it hands back, as a program that was allowed to share the screen once keeps it:
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The real tarnwick on a Wayland desktop reached only through the desktop portal, paired with a
 # known code by tarnwick-connect. On portal-wlr (a screen cast alone, which the portal remembers)
 # a restore token the keyring holds starts sharing without asking, also after a restart, and the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # A whole session on a private desktop: the real tarnwick program, found through DNS-SD and paired
 # with a known code by tarnwick-connect, streams frames, moves the pointer, reports each step in its
 # status line, and leaves no service advertised once it is told to quit.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Twenty launches of tarnwick at the same moment, each with a launcher's token of its own: exactly
 # one becomes the instance and keeps running; the other nineteen hand over to it and end with
 # status 0 and the sentence that says so; and the instance got every one of their requests, which

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads the startup notification messages sent to the root window of $DISPLAY, as a launcher
 does to end its busy feedback, and prints each complete one on a line of its own, such as
 `remove: ID="launcher_TIME42"`. It prints "listening" first, once no message can be missed.

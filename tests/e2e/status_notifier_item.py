@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads the one tray icon registered with the StatusNotifier watcher on the session bus, and uses
 its menu the way a tray does: the menu is opened (AboutToShow) before it is read or clicked, and
 closed afterwards.

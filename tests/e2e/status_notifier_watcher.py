@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A StatusNotifier tray of our own on the session bus: it owns org.kde.StatusNotifierWatcher and
 is itself the one registered host, so programs started after it see a tray and put their icon in
 it. It shows nothing; the tests read the items over D-Bus. Each registration and each item that

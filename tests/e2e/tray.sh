@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The tray icon and its menu, read and clicked through a StatusNotifier tray of our own, with the
 # real tarnwick twice: opened by a person (the window comes up, sharing starts by itself, a phone
 # connects, sharing is stopped, quitting while not sharing), then at login once the window has

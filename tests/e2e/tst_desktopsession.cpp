@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // MacHost on the real desktop backends, X11 capture and event posting on a private X server and a
 // TLS listener on loopback, with tarnwick-connect as the phone in a process of its own. Only the
 // clock is the test's, so a stalled phone is dropped by moving it on rather than by waiting.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // MacHost on GNOME's backends: headless mutter with PipeWire (scripts/with-wayland mutter), its
 // remote-desktop and screen-cast API on the session bus, a TLS listener on loopback, tarnwick-connect
 // or a phone in the test's hands (which stays until the input has arrived), and a fullscreen

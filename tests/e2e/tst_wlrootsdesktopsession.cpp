@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // MacHost on the wlroots backends of headless sway (scripts/with-wayland sway), a TLS listener on
 // loopback, and tarnwick-connect as the phone in a process of its own. wayland_input_log, a real
 // fullscreen client, is the witness of what the phone's input does and changes the screen on demand.

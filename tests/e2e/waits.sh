@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The real tarnwick while the services it waits on let it down: a keyring daemon that does not
 # answer (stopped with SIGSTOP) leaves the program responsive to SIGTERM and ends the start with
 # one sentence; an Avahi daemon that goes away is said, phones that know the address still get

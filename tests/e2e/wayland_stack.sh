@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The headless Wayland desktop of scripts/with-wayland, seen by a real client run as root:
 # wayland_input_log comes up fullscreen at the output's size. On sway, what wtype types arrives as
 # a key and its text, and SIGUSR1 changes what the screen shows. On mutter, its RemoteDesktop and

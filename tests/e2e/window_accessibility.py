@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads and uses a program's window through the accessibility bus, as a screen reader does, and
 scrolls it with the mouse wheel as a person does: Qt reports what lies outside the visible part
 of a scrolling view as not showing, so reaching it takes scrolling.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The host window as a screen reader meets it, through the accessibility bus: the texts, images
 # and buttons a person can scroll to while sharing and while not, and sharing stopped and started
 # again by pressing the big button through AT-SPI.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The real tarnwick on headless sway: it takes the wlroots backend by itself, says so on its
 # terminal and in --version, streams the output at the phone's frame size, and the phone's
 # pointer and keys reach a fullscreen client of ours, typed in the person's layout (German here).

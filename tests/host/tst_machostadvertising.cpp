@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Two MacHosts with the same computer name on one real Avahi daemon: each is advertised, the
 // second under the name the daemon chose, and each pairing link carries its own registered name.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // MacHost on a real TLS listener on loopback, with the phone-side client as the phone. The
 // desktop services and the capture are fakes; the network, TLS and the wire bytes are real.
 

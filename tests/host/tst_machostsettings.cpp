@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // What the host says when a preference can't be kept: the host identifier and the person's
 // startup choices say so in the status, long enough to be read past the automatic start; what is
 // only remembered for convenience stays quiet.

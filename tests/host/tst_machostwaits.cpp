@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // What the host does while the desktop's grant, the keyring, the desktop's names or the DNS-SD
 // daemon keep it waiting: the start goes on waiting without ending, says when the keyring wants
 // unlocking, gives up after a minute, and ends at once when sharing is stopped; what the desktop

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Runs COMMAND as the user of scripts/with-wayland's desktop, in that user's session, since the
 # desktop portal serves no one else:
 #   as_desktop_user.sh COMMAND [ARG...]

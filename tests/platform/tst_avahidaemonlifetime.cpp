@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Tarnwick/platform/linux/AvahiServiceAdvertiser.h"
 #include "tests/platform/AvahiBrowseTool.h"
 #include "tests/platform/AvahiDaemon.h"

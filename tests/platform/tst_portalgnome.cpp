@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The portal backend on GNOME's desktop portal, a real one on headless mutter
 // (scripts/with-wayland portal-gnome), run as the desktop's user as the portal demands: the
 // permissions are asked for through the portal's dialog, answered as a person would through the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Runs on a private Xvfb (scripts/with-xvfb), whose DISPLAY names the one reachable X server.
 
 #include "Tarnwick/platform/linux/SessionDisplays.h"

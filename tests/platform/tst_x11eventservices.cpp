@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Runs on a private Xvfb (scripts/with-xvfb): one 3840×1080 screen split into the monitors LEFT
 // (0,0) and the primary RIGHT (1920,0).
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Three runs of scripts/with-avahi side by side: each sees its own service and none of the
 # others', also once all three are published.
 set -euo pipefail

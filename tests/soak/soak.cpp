@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // soak: the real tarnwick program under many phones, legitimate and hostile, from outside, as
 // phones and the kernel see it:
 //

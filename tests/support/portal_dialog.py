@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tarnwick developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Answers the GNOME portal's screen sharing dialog through the accessibility bus, as a person
 would:
 

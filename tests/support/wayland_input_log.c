@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A fullscreen Wayland client that logs the input it receives, one line per event on standard
 // output, for tests that inject input and read back what a real application saw:
 //   ready WIDTH HEIGHT                  once, when the first frame is drawn at the configured size

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Test-only LD_PRELOAD library for xdg-desktop-portal-wlr 0.7 on a compositor that renders with
 // pixman: there the compositor offers screencopy buffers in shared memory only, and xdpw gives up
 // because it insists on a DMA-BUF format as well. Each screencopy frame's listener is wrapped so

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // PeerConnection and the Qt Network backend over real TLS sockets on loopback.
 #include "client/ClientTLS.h"
 #include "tests/transport/FakeNetwork.h"

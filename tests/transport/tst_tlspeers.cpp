@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The host's TLS settings against two TLS stacks that are not ours.
 #include "tests/transport/ChildProcess.h"
 #include "tests/transport/LoopbackHost.h"

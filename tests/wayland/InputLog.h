@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // wayland_input_log, the fullscreen test client, in a process of its own: what a real application

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // An output's size in points, which the hello, the pointer's clamp and the frame size follow,
 // from what wl_output and xdg-output say of it.
 

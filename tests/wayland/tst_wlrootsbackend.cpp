@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The wlroots backends on headless sway (scripts/with-wayland sway), with wayland_input_log, a
 // real fullscreen client, as the witness of what they post, and grim's screenshot as the witness
 // of what they capture.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The person's layout as xkbcommon compiles it, fed keys by their Mac positions: what each key
 // types under the modifiers held, which is what a virtual keyboard with this layout types.
 

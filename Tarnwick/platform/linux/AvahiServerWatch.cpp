@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Tarnwick/platform/linux/AvahiServerWatch.h"
 
 #include <QList>

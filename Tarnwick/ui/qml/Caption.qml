@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 import QtQuick
 
 // A text of the window as people and screen readers meet it: white unless told, wrapped onto as

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnwick developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 import QtQuick
 
 // The two permissions, in the order they are asked for, and help while device control is missing.
