@@ -229,6 +229,8 @@ private:
     bool m_handledLaunch = false;
     // Automatic start was wanted without Screen Recording; the permission check starts it later.
     bool m_waitingToStartAutomatically = false;
+    // The person's start asked the desktop, whose dialog is still open: its grant starts sharing.
+    bool m_startingWhenGranted = false;
 };
 
 } // namespace tarnwick

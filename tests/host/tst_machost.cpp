@@ -33,6 +33,8 @@ private Q_SLOTS:
     void keepsOrMakesTheHostID();
     void asksForOnePermissionAtMost_data();
     void asksForOnePermissionAtMost();
+    void aGrantGivenInTheDesktopsDialogStartsSharing_data();
+    void aGrantGivenInTheDesktopsDialogStartsSharing();
     void advertisesTheListener();
     void choosesTheDisplay_data();
     void choosesTheDisplay();
@@ -177,6 +179,53 @@ void TestMacHost::asksForOnePermissionAtMost()
     QVERIFY(!rig.host->isStarting());
     QCOMPARE(rig.screen.displayQueries, 0);
     QVERIFY(rig.listeners.isEmpty());
+}
+
+void TestMacHost::aGrantGivenInTheDesktopsDialogStartsSharing_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("refusedFirst");
+    QTest::addColumn<bool>("stoppedFirst");
+    QTest::addColumn<int>("listeners");
+
+    QTest::newRow("allowed in the dialog: the one press starts sharing") << true << false << false << 1;
+    QTest::newRow("refused, then allowed elsewhere: nothing starts unasked") << true << true << false << 0;
+    QTest::newRow("stopped while the dialog is open: nothing starts") << true << false << true << 0;
+    QTest::newRow("granted in the settings: the person starts again") << false << false << false << 0;
+}
+
+void TestMacHost::aGrantGivenInTheDesktopsDialogStartsSharing()
+{
+    QFETCH(bool, dialog);
+    QFETCH(bool, refusedFirst);
+    QFETCH(bool, stoppedFirst);
+    QFETCH(int, listeners);
+
+    Rig rig;
+    rig.events.screenCaptureAllowed = false;
+    rig.events.postEventAllowed = false;
+    rig.events.asking = dialog;
+    rig.start();
+    QCOMPARE(rig.events.postEventRequests, 1);
+    QCOMPARE(rig.host->status(), needsPermissions);
+    QVERIFY(!rig.host->isStarting());
+    rig.host->refreshPermissions(); // a tick while the dialog is still open
+    QVERIFY(rig.listeners.isEmpty());
+
+    if (refusedFirst) {
+        rig.events.asking = false;
+        rig.host->refreshPermissions();
+    }
+    if (stoppedFirst)
+        rig.host->stopSharing();
+    // One dialog grants both.
+    rig.events.asking = false;
+    rig.events.screenCaptureAllowed = true;
+    rig.events.postEventAllowed = true;
+    rig.host->refreshPermissions(); // the next tick of the permission timer
+    settle();
+    QCOMPARE(rig.listeners.size(), listeners);
+    QCOMPARE(rig.events.postEventRequests + rig.events.screenCaptureRequests, 1); // the grant asks nothing more
 }
 
 void TestMacHost::advertisesTheListener()

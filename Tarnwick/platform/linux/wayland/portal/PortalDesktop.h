@@ -47,6 +47,8 @@ public:
     // The person asked for the permission: the portal's dialog opens, unless a session is granted
     // or being asked for already.
     void request();
+    // The portal may be showing its dialog, its answer still to come.
+    [[nodiscard]] bool isAsking() const { return m_session && m_session->isAsking(); }
     // As ScreenCaptureService's.
     void beginSharing(const ScreenCaptureService::SharingReady &ready);
     void endSharing();
