@@ -297,6 +297,19 @@ void MacHost::stopSharing()
     setStatus(hostStatus::sharingOff);
 }
 
+void MacHost::handleSharingGrantEnded(const QString &description)
+{
+    if (!m_isSharing && !m_isStarting && !m_sharing->isListening())
+        return;
+    qCDebug(lcHost, "The desktop took back the grant: sharing stops");
+    const QString sentence = sessionClose::captureStopped + description;
+    // A phone hears what a capture that stopped tells it, not that the person stopped sharing.
+    if (m_session)
+        m_session->close(sentence);
+    stopSharing();
+    setStatus(sentence);
+}
+
 void MacHost::resetPairing()
 {
     // A reset asked again while one waits replaces it.

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void reportsStartFailures();
     void stopDuringTheDisplayQueryWins();
     void stopsWhenTheListenerFails();
+    void stopsWhenTheDesktopTakesTheGrantBack_data();
+    void stopsWhenTheDesktopTakesTheGrantBack();
     void ignoresStaleListenerCallbacks();
     void servesOnePhoneAtATime();
     void aFailedHandshakeSpeaksOnlyWhileNoPhoneIsIn();
@@ -416,6 +418,44 @@ void TestMacHost::stopsWhenTheListenerFails()
     QCOMPARE(rig.listener().calls.mid(5),
              (QStringList{u"clearServiceRegistrationHandler"_s, u"clearStateHandler"_s, u"clearNewConnectionHandler"_s,
                           u"clearServiceFailureHandler"_s, u"cancel"_s}));
+}
+
+void TestMacHost::stopsWhenTheDesktopTakesTheGrantBack_data()
+{
+    QTest::addColumn<bool>("phone");
+    QTest::addColumn<QStringList>("statuses");
+
+    const QString stopped = u"Screen capture stopped: The desktop ended screen sharing."_s;
+    QTest::newRow("no phone connected") << false << QStringList{hostStatus::sharingOff, stopped};
+    // The session's own sentence comes and goes: sharing is not on for another phone.
+    QTest::newRow("a phone streaming") << true
+                                       << QStringList{stopped + readyForAnother, hostStatus::sharingOff, stopped};
+}
+
+void TestMacHost::stopsWhenTheDesktopTakesTheGrantBack()
+{
+    QFETCH(bool, phone);
+    QFETCH(QStringList, statuses);
+
+    Rig rig;
+    rig.advertise();
+    std::shared_ptr<FakeConnectionProbe> connected = phone ? rig.connectAndStream() : nullptr;
+    QStringList seen;
+    connect(rig.host.get(), &MacHost::statusChanged, this, [&] { seen.append(rig.host->status()); });
+    rig.host->handleSharingGrantEnded(u"The desktop ended screen sharing."_s);
+    QCOMPARE(seen, statuses);
+    QVERIFY(!rig.host->isSharing() && !rig.host->isConnected());
+    QVERIFY(rig.listener().calls.contains(u"cancel"_s));
+    QCOMPARE(rig.screen.endCount, 1);
+    if (connected)
+        QVERIFY(connected->calls.contains(u"cancel"_s));
+
+    // Nothing is on to stop any more; the next start begins afresh, so the desktop asks again.
+    rig.host->handleSharingGrantEnded(u"The desktop ended screen sharing."_s);
+    QCOMPARE(seen.size(), statuses.size());
+    rig.start();
+    QCOMPARE(rig.screen.beginCount, 2);
+    QCOMPARE(rig.listeners.size(), 2);
 }
 
 void TestMacHost::ignoresStaleListenerCallbacks()
