@@ -9,7 +9,8 @@
 # Frames decode at the display's size, none come while the screen is still and they come again
 # once it changes; the phone's pointer, clicks, drag, scroll and keys reach a fullscreen client
 # of ours. The portal's session ending with no phone connected stops sharing with its sentence,
-# and the next start asks again; the portal going away ends the phone's session with its sentence.
+# and the next start asks again; the portal going away ends the phone's session with its sentence,
+# and sharing with it.
 #   portal_gnome_session.sh TARNWICK TARNWICK_CONNECT WAYLAND_INPUT_LOG
 # Runs inside scripts/with-secret-service, scripts/with-wayland portal-gnome and scripts/with-avahi,
 # in that order. tarnwick runs as the desktop's user, as the portal serves no one else, with its
@@ -32,10 +33,11 @@ source "$e2e_dir/portal_host.bash"
 cp "$e2e_dir/../support/portal_dialog.py" "$work/bin/"
 asks_each_time="Scan the QR in Tarnwick on your iPhone, or enter the code below. Your desktop will ask to allow screen sharing each time sharing starts."
 
+not_sharing=$(printf '%s\n' "Sharing is off" -- "Open Tarnwick" "Start sharing" -- "Quit Tarnwick")
+
 # Chooses Start sharing in the tray's menu once, the portal's dialog then answered as a person would.
 start_sharing_once() {
-    eventually 10 menu_reads "$(printf '%s\n' "Sharing is off" -- "Open Tarnwick" "Start sharing" -- "Quit Tarnwick")" ||
-        fail "the menu offers no “Start sharing”: $(tray rows 2>&1)"
+    eventually 10 menu_reads "$not_sharing" || fail "the menu offers no “Start sharing”: $(tray rows 2>&1)"
     tray click "Start sharing" || fail "could not choose “Start sharing”"
     "${as_desktop_user[@]}" /usr/bin/python3 "$work/bin/portal_dialog.py" share --remote-interaction ||
         fail "the portal's dialog could not be answered"
@@ -111,18 +113,37 @@ arrived() {
 }
 eventually 10 arrived || fail "the client did not see all of: ${received[*]}, two steps down"
 
-step "the desktop's portal going away ends the phone's session with its sentence"
+step "the portal's session ending with no phone connected stops sharing with its sentence"
+# Without its PipeWire daemon GNOME ends the session's screen cast, and the portal then closes
+# the session.
+kill -TERM "$TARNWICK_TEST_PIPEWIRE_PID"
+eventually 10 last_status_is "Screen capture stopped: The desktop ended screen sharing." ||
+    fail "sharing did not stop with its sentence: $(last_status)"
+expect_menu "$not_sharing"
+
+step "the next start asks again"
+start pipewire-2.log "${as_desktop_user[@]}" pipewire
+eventually 10 test -S "$TARNWICK_TEST_WAYLAND_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not come back"
+start wireplumber-2.log "${as_desktop_user[@]}" wireplumber
+wireplumber_running() {
+    pw-cli ls Client 2>/dev/null | grep -q 'application.name = "WirePlumber"'
+}
+eventually 10 wireplumber_running || fail "WirePlumber did not come back"
+start_sharing_once
+eventually 10 at_least_shown 2 "$asks_each_time" || fail "sharing did not start again: $(last_status)"
+port=$(host_port)
+
+step "the desktop's portal going away ends the phone's session with its sentence, and sharing"
 "$connect" --host 127.0.0.1 --port "$port" --code "$code" >"$work/phone-3.out" 2>"$work/phone-3.err" &
 phone_pid=$!
 eventually 10 at_least_shown 3 "Your desktop is being shared." || fail "the last phone's session did not stream"
 kill -TERM "$TARNWICK_TEST_PORTAL_PID"
-ended() {
-    host_log | grep -q '^Screen capture stopped: .*\. Ready for another connection\.$'
-}
-eventually 10 ended || fail "the session did not end with “Screen capture stopped: …” once the portal went away"
+eventually 10 sharing_stopped_by_capture ||
+    fail "sharing did not stop with “Screen capture stopped: …” once the portal went away: $(last_status)"
 eventually 10 exited "$phone_pid" || fail "the phone's session did not end"
-echo "--- $test_name: $(host_log | grep "^Screen capture stopped" | tail -n 1)"
+echo "--- $test_name: $(last_status)"
 wait "$phone_pid" 2>/dev/null || true
+expect_menu "$not_sharing"
 
 stop_host
 passed

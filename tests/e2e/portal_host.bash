@@ -35,8 +35,9 @@ start_host() {
     host_script=${started[-1]}
 }
 
+# Quiet before script has made the file.
 host_log() {
-    tr -d '\r' <"$work/host-$host_runs.log"
+    { tr -d '\r' <"$work/host-$host_runs.log"; } 2>/dev/null
 }
 
 shows() {
@@ -45,6 +46,20 @@ shows() {
 
 shown_count() {
     host_log | grep -cxF -- "$1" || true
+}
+
+# The last status line tarnwick printed: pairing lines and its logs left out.
+last_status() {
+    host_log | grep -v -e '^Pairing code: ' -e '^Pairing link: ' -e '^tarnwick\.' -e '^qt\.' | tail -n 1
+}
+
+last_status_is() {
+    [ "$(last_status)" = "$1" ]
+}
+
+# The capture stopped, and sharing with it: no phone is waited for.
+sharing_stopped_by_capture() {
+    last_status | grep -q '^Screen capture stopped: ' && ! last_status | grep -q ' Ready for another connection\.$'
 }
 
 # The port of the last pairing line.

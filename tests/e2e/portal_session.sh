@@ -7,7 +7,7 @@
 # a restore token the keyring holds starts sharing without asking, also after a restart, and the
 # token is kept; frames decode at the display's size, none come while the screen is still and
 # they come again once it changes; input is not allowed; the portal going away ends the session
-# with its sentence.
+# with its sentence, and sharing with it.
 #   portal_session.sh portal-wlr TARNWICK TARNWICK_CONNECT WAYLAND_INPUT_LOG
 # Runs inside scripts/with-secret-service, scripts/with-wayland portal-wlr and scripts/with-avahi,
 # in that order. tarnwick runs as the desktop's user, as the portal serves no one else.
@@ -80,18 +80,16 @@ wait "$phone_pid" 2>/dev/null || true
 eventually 10 shows "The other device disconnected. Ready for another connection." ||
     fail "the session did not end when the phone left"
 
-step "the desktop's portal going away ends the session with its sentence"
+step "the desktop's portal going away ends the session with its sentence, and sharing"
 "$connect" --host 127.0.0.1 --port "$port" --code "$code" >"$work/client-3.out" 2>"$work/client-3.err" &
 phone_pid=$!
 eventually 10 at_least_shown 2 "Your desktop is being shared." || fail "the last phone's session did not stream"
 kill -USR1 "$client_pid"
 kill -TERM "$TARNWICK_TEST_PORTAL_PID"
-ended() {
-    host_log | grep -q '^Screen capture stopped: .*\. Ready for another connection\.$'
-}
-eventually 10 ended || fail "the session did not end with “Screen capture stopped: …” once the portal went away"
+eventually 10 sharing_stopped_by_capture ||
+    fail "sharing did not stop with “Screen capture stopped: …” once the portal went away: $(last_status)"
 eventually 10 exited "$phone_pid" || fail "the phone's session did not end"
-echo "--- $test_name: $(host_log | grep "^Screen capture stopped" | tail -n 1)"
+echo "--- $test_name: $(last_status)"
 wait "$phone_pid" 2>/dev/null || true
 
 stop_host
