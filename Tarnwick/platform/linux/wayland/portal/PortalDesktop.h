@@ -52,8 +52,8 @@ public:
     // As ScreenCaptureService's.
     void beginSharing(const ScreenCaptureService::SharingReady &ready);
     void endSharing();
-    // The granted session's screen stream ended, as DESCRIPTION says: the session can capture no
-    // more, so it goes and ends as the portal would have it end, whether or not the portal says so.
+    // The granted session's screen stream ended, as `description` says: the session can capture no
+    // more, so it goes and ends as the portal would end it, whether or not the portal says so.
     void streamEnded(const QString &description);
 
     // For --version: what this session's portal offers for capture and for input, a phrase each,

@@ -219,6 +219,8 @@ void PortalSession::fail(const QString &description)
     m_request.reset();
     if (m_grant) {
         m_grant.reset();
+        // Input for a session that is over goes nowhere.
+        m_waitingNotifications.clear();
         if (const auto ended = std::exchange(m_callbacks.ended, nullptr))
             ended(description);
         return;
