@@ -51,6 +51,7 @@ step "tarnwick chooses the portal and waits for the person"
 printf '%s' "\"$code\"" | secret-tool store --label="Tarnwick pairing" service "$keyring_service" account host-code ||
     fail "could not pre-store the pairing code"
 start_tray
+# On the compositor, not off screen: Qt's offscreen platform has no StatusNotifier tray icon.
 start_host QT_QPA_PLATFORM=wayland QT_QUICK_BACKEND=software GSETTINGS_BACKEND=memory
 eventually 10 shows "Backend: portal (as TARNWICK_BACKEND asks)" || fail "tarnwick did not choose the portal"
 eventually 10 shows "Enable device control, then Screen Recording to finish setup." ||
