@@ -157,6 +157,9 @@ int main(int argc, char *argv[])
                                                               activation, quitApplication);
             },
     });
+    if (backend.watchSharingGrant)
+        backend.watchSharingGrant(host,
+                                  [&host](const QString &description) { host.handleSharingGrantEnded(description); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &host, [&](const QByteArray &token) {
         activation.addPendingToken(token);
         host.showMainWindow();

@@ -75,6 +75,9 @@ public:
     // Ask the desktop for the permission. The answer comes from the preflights afterwards.
     virtual void requestScreenCaptureAccess() = 0;
     virtual void requestPostEventAccess() = 0;
+    // A request is still before the person, in a dialog of the desktop's own whose answer comes
+    // later. Where requests are answered elsewhere (in the desktop's settings) it never is.
+    [[nodiscard]] virtual bool isAskingForPermission() { return false; }
 
     [[nodiscard]] virtual DisplayID mainDisplayID() = 0;
     // The display's rectangle in global coordinates.

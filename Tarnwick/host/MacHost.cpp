@@ -148,6 +148,8 @@ void MacHost::startSharing(bool requestPermissions)
             else if (!m_services.events.preflightPostEventAccess())
                 m_services.events.requestPostEventAccess();
             refreshPermissions();
+            // One press and one allow are all it takes where the desktop asks in a dialog of its own.
+            m_startingWhenGranted = m_services.events.isAskingForPermission();
         }
         endStart(hostStatus::needsPermissions);
         return;
@@ -275,6 +277,7 @@ void MacHost::handleSessionEnded(const QString &message)
 void MacHost::stopSharing()
 {
     m_waitingToStartAutomatically = false;
+    m_startingWhenGranted = false;
     setPairingServiceName(std::nullopt);
     m_serviceFailed = false;
     const bool wasListening = m_sharing->isListening();
@@ -292,6 +295,19 @@ void MacHost::stopSharing()
     setPairingCode(QString());
     m_unsavedSettings.reset();
     setStatus(hostStatus::sharingOff);
+}
+
+void MacHost::handleSharingGrantEnded(const QString &description)
+{
+    if (!m_isSharing && !m_isStarting && !m_sharing->isListening())
+        return;
+    qCDebug(lcHost, "The desktop took back the grant: sharing stops");
+    const QString sentence = sessionClose::captureStopped + description;
+    // A phone hears what a capture that stopped tells it, not that the person stopped sharing.
+    if (m_session)
+        m_session->close(sentence);
+    stopSharing();
+    setStatus(sentence);
 }
 
 void MacHost::resetPairing()
@@ -345,6 +361,15 @@ void MacHost::handlePermissionsRefreshed(bool inputChanged)
         if (!inputPermission())
             m_injector.releaseHeldMouseButton();
         sendControlStatus();
+    }
+    if (m_startingWhenGranted) {
+        // Refused or dismissed, the question is over: the person starts again when ready.
+        if (screenPermission() || !m_services.events.isAskingForPermission())
+            m_startingWhenGranted = false;
+        if (screenPermission()) {
+            qCDebug(lcHost, "Screen access was granted: the start the person asked for goes on");
+            startSharing(true);
+        }
     }
     if (screenPermission() && m_waitingToStartAutomatically) {
         m_waitingToStartAutomatically = false;

@@ -140,6 +140,10 @@ public:
     void applicationWillTerminate();
     // Run by the health timer every second while sharing.
     void checkHealth();
+    // The desktop took back the grant sharing rests on (the session the person allowed ended):
+    // no phone can be served now, so sharing stops with the sentence that says why, and the next
+    // start asks again.
+    void handleSharingGrantEnded(const QString &description);
 
 Q_SIGNALS:
     void isSharingChanged();
@@ -229,6 +233,8 @@ private:
     bool m_handledLaunch = false;
     // Automatic start was wanted without Screen Recording; the permission check starts it later.
     bool m_waitingToStartAutomatically = false;
+    // The person's start asked the desktop, whose dialog is still open: its grant starts sharing.
+    bool m_startingWhenGranted = false;
 };
 
 } // namespace tarnwick

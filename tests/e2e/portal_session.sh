@@ -7,7 +7,7 @@
 # a restore token the keyring holds starts sharing without asking, also after a restart, and the
 # token is kept; frames decode at the display's size, none come while the screen is still and
 # they come again once it changes; input is not allowed; the portal going away ends the session
-# with its sentence.
+# with its sentence, and sharing with it.
 #   portal_session.sh portal-wlr TARNWICK TARNWICK_CONNECT WAYLAND_INPUT_LOG
 # Runs inside scripts/with-secret-service, scripts/with-wayland portal-wlr and scripts/with-avahi,
 # in that order. tarnwick runs as the desktop's user, as the portal serves no one else.
@@ -25,75 +25,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/desktop.bash"
 [ -n "${DBUS_SYSTEM_BUS_ADDRESS:-}" ] || fail "not inside scripts/with-avahi"
 code=ABCD-EFGH-JK23
 keyring_service=org.tarnwick.Tarnwick.pairing
-desktop_user=$TARNWICK_TEST_WAYLAND_USER
-desktop_home=$TARNWICK_TEST_WAYLAND_HOME
-chmod 711 "$work"
-# The build and source trees may sit where the desktop's user cannot reach (under /root, say): what
-# it runs, it runs from copies.
-mkdir -m 755 "$work/bin"
-cp "$tarnwick" "$e2e_dir/portal_screencast_token.py" "$work/bin/"
-tarnwick=$work/bin/$(basename "$tarnwick")
-mkdir -m 777 "$work/frames"
-
-# The desktop's user in its session, with Tarnwick's logs of the portal on.
-as_desktop_user=(setpriv --reuid="$desktop_user" --regid="$desktop_user" --init-groups -- env -i
-    HOME="$desktop_home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$TARNWICK_TEST_WAYLAND_RUNTIME_DIR"
-    XDG_DATA_HOME="$desktop_home/data" XDG_CONFIG_HOME="$desktop_home/config" XDG_CACHE_HOME="$desktop_home/cache"
-    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$XDG_CURRENT_DESKTOP" WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS"
-    TARNWICK_BACKEND=portal QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="tarnwick.platform.portal=true;tarnwick.platform.pipewire=true;tarnwick.host=true;tarnwick.capture=true")
-
-# tarnwick as that user on a pseudo-terminal, so it prints its status lines to host-N.log.
-host_runs=0
-start_host() {
-    host_runs=$((host_runs + 1))
-    start "host-$host_runs.err" script -qefc "$(printf '%q ' "${as_desktop_user[@]}" "$tarnwick")" \
-        "$work/host-$host_runs.log"
-    host_script=${started[-1]}
-}
-
-host_log() {
-    tr -d '\r' <"$work/host-$host_runs.log"
-}
-
-shows() {
-    host_log | grep -qxF -- "$1"
-}
-
-shown_count() {
-    host_log | grep -cxF -- "$1" || true
-}
-
-host_port() {
-    host_log | grep -o "^Pairing code: $code · Port [0-9]*$" | tail -n 1 | grep -o '[0-9]*$'
-}
-
-restore_token() {
-    secret-tool lookup service "$keyring_service" account portal-restore-token
-}
-
-# The host, started by start_host, and whatever script ran it, stopped and reaped.
-stop_host() {
-    stop "$host_script"
-}
-
-frames_saved() {
-    find "$work/frames" -name 'frame-*.jpg' | wc -l
-}
-
-at_least_frames() {
-    [ "$(frames_saved)" -ge "$1" ]
-}
-
-at_least_shown() {
-    [ "$(shown_count "$2")" -ge "$1" ]
-}
-
-# The size of a JPEG as WIDTHxHEIGHT, from the file's own header.
-jpeg_size() {
-    file -b "$1" | grep -q '^JPEG image data' || return 1
-    file -b "$1" | grep -o ', [0-9]*x[0-9]*,' | tr -d ', '
-}
+source "$e2e_dir/portal_host.bash"
+cp "$e2e_dir/portal_screencast_token.py" "$work/bin/"
 
 step "the screen shows our own client"
 start client.log "$input_log"
@@ -137,10 +70,7 @@ kill -USR1 "$client_pid"
 eventually 10 at_least_frames 2 || fail "no frame arrived after the screen changed"
 cmp -s "$work/frames/frame-000001.jpg" "$work/frames/frame-000002.jpg" &&
     fail "the frame after the change shows the same screen as the first"
-for frame in "$work"/frames/*.jpg; do
-    size=$(jpeg_size "$frame") || fail "$(basename "$frame") is not a JPEG: $(file -b "$frame")"
-    [ "$size" = 1440x810 ] || fail "$(basename "$frame") is $size, not 1440x810"
-done
+frames_sized 1440x810
 hello=$(jq -c 'select(.hello) | .hello' "$work/client-1.out")
 [ "$(jq '.width, .height' <<<"$hello" | paste -sd x)" = 1920x1080 ] || fail "the hello does not name 1920×1080: $hello"
 [ "$(jq -r 'select(.status) | .status.inputAllowed' "$work/client-1.out" | sort -u)" = false ] ||
@@ -150,18 +80,16 @@ wait "$phone_pid" 2>/dev/null || true
 eventually 10 shows "The other device disconnected. Ready for another connection." ||
     fail "the session did not end when the phone left"
 
-step "the desktop's portal going away ends the session with its sentence"
+step "the desktop's portal going away ends the session with its sentence, and sharing"
 "$connect" --host 127.0.0.1 --port "$port" --code "$code" >"$work/client-3.out" 2>"$work/client-3.err" &
 phone_pid=$!
 eventually 10 at_least_shown 2 "Your desktop is being shared." || fail "the last phone's session did not stream"
 kill -USR1 "$client_pid"
 kill -TERM "$TARNWICK_TEST_PORTAL_PID"
-ended() {
-    host_log | grep -q '^Screen capture stopped: .*\. Ready for another connection\.$'
-}
-eventually 10 ended || fail "the session did not end with “Screen capture stopped: …” once the portal went away"
+eventually 10 sharing_stopped_by_capture ||
+    fail "sharing did not stop with “Screen capture stopped: …” once the portal went away: $(last_status)"
 eventually 10 exited "$phone_pid" || fail "the phone's session did not end"
-echo "--- $test_name: $(host_log | grep "^Screen capture stopped" | tail -n 1)"
+echo "--- $test_name: $(last_status)"
 wait "$phone_pid" 2>/dev/null || true
 
 stop_host

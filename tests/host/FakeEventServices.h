@@ -21,6 +21,8 @@ public:
     QHash<DisplayID, QRectF> bounds;
     std::optional<std::optional<QPointF>> pointer; // set to std::nullopt inside: "cannot tell"
     std::optional<std::chrono::milliseconds> doubleClick;
+    // A desktop whose requests open a dialog of its own keeps asking until the test answers.
+    bool asking = false;
 
     // What was asked for.
     QList<InputEvent> posted;
@@ -31,6 +33,7 @@ public:
     bool preflightPostEventAccess() override { return scripted(postEventAllowed, "event posting preflight"); }
     void requestScreenCaptureAccess() override { ++screenCaptureRequests; }
     void requestPostEventAccess() override { ++postEventRequests; }
+    bool isAskingForPermission() override { return asking; }
     DisplayID mainDisplayID() override { return scripted(mainDisplay, "main display"); }
     QRectF displayBounds(const DisplayID &display) override
     {

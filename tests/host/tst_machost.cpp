@@ -33,6 +33,8 @@ private Q_SLOTS:
     void keepsOrMakesTheHostID();
     void asksForOnePermissionAtMost_data();
     void asksForOnePermissionAtMost();
+    void aGrantGivenInTheDesktopsDialogStartsSharing_data();
+    void aGrantGivenInTheDesktopsDialogStartsSharing();
     void advertisesTheListener();
     void choosesTheDisplay_data();
     void choosesTheDisplay();
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void reportsStartFailures();
     void stopDuringTheDisplayQueryWins();
     void stopsWhenTheListenerFails();
+    void stopsWhenTheDesktopTakesTheGrantBack_data();
+    void stopsWhenTheDesktopTakesTheGrantBack();
     void ignoresStaleListenerCallbacks();
     void servesOnePhoneAtATime();
     void aFailedHandshakeSpeaksOnlyWhileNoPhoneIsIn();
@@ -177,6 +181,53 @@ void TestMacHost::asksForOnePermissionAtMost()
     QVERIFY(!rig.host->isStarting());
     QCOMPARE(rig.screen.displayQueries, 0);
     QVERIFY(rig.listeners.isEmpty());
+}
+
+void TestMacHost::aGrantGivenInTheDesktopsDialogStartsSharing_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("refusedFirst");
+    QTest::addColumn<bool>("stoppedFirst");
+    QTest::addColumn<int>("listeners");
+
+    QTest::newRow("allowed in the dialog: the one press starts sharing") << true << false << false << 1;
+    QTest::newRow("refused, then allowed elsewhere: nothing starts unasked") << true << true << false << 0;
+    QTest::newRow("stopped while the dialog is open: nothing starts") << true << false << true << 0;
+    QTest::newRow("granted in the settings: the person starts again") << false << false << false << 0;
+}
+
+void TestMacHost::aGrantGivenInTheDesktopsDialogStartsSharing()
+{
+    QFETCH(bool, dialog);
+    QFETCH(bool, refusedFirst);
+    QFETCH(bool, stoppedFirst);
+    QFETCH(int, listeners);
+
+    Rig rig;
+    rig.events.screenCaptureAllowed = false;
+    rig.events.postEventAllowed = false;
+    rig.events.asking = dialog;
+    rig.start();
+    QCOMPARE(rig.events.postEventRequests, 1);
+    QCOMPARE(rig.host->status(), needsPermissions);
+    QVERIFY(!rig.host->isStarting());
+    rig.host->refreshPermissions(); // a tick while the dialog is still open
+    QVERIFY(rig.listeners.isEmpty());
+
+    if (refusedFirst) {
+        rig.events.asking = false;
+        rig.host->refreshPermissions();
+    }
+    if (stoppedFirst)
+        rig.host->stopSharing();
+    // One dialog grants both.
+    rig.events.asking = false;
+    rig.events.screenCaptureAllowed = true;
+    rig.events.postEventAllowed = true;
+    rig.host->refreshPermissions(); // the next tick of the permission timer
+    settle();
+    QCOMPARE(rig.listeners.size(), listeners);
+    QCOMPARE(rig.events.postEventRequests + rig.events.screenCaptureRequests, 1); // the grant asks nothing more
 }
 
 void TestMacHost::advertisesTheListener()
@@ -367,6 +418,44 @@ void TestMacHost::stopsWhenTheListenerFails()
     QCOMPARE(rig.listener().calls.mid(5),
              (QStringList{u"clearServiceRegistrationHandler"_s, u"clearStateHandler"_s, u"clearNewConnectionHandler"_s,
                           u"clearServiceFailureHandler"_s, u"cancel"_s}));
+}
+
+void TestMacHost::stopsWhenTheDesktopTakesTheGrantBack_data()
+{
+    QTest::addColumn<bool>("phone");
+    QTest::addColumn<QStringList>("statuses");
+
+    const QString stopped = u"Screen capture stopped: The desktop ended screen sharing."_s;
+    QTest::newRow("no phone connected") << false << QStringList{hostStatus::sharingOff, stopped};
+    // The session's own sentence comes and goes: sharing is not on for another phone.
+    QTest::newRow("a phone streaming") << true
+                                       << QStringList{stopped + readyForAnother, hostStatus::sharingOff, stopped};
+}
+
+void TestMacHost::stopsWhenTheDesktopTakesTheGrantBack()
+{
+    QFETCH(bool, phone);
+    QFETCH(QStringList, statuses);
+
+    Rig rig;
+    rig.advertise();
+    std::shared_ptr<FakeConnectionProbe> connected = phone ? rig.connectAndStream() : nullptr;
+    QStringList seen;
+    connect(rig.host.get(), &MacHost::statusChanged, this, [&] { seen.append(rig.host->status()); });
+    rig.host->handleSharingGrantEnded(u"The desktop ended screen sharing."_s);
+    QCOMPARE(seen, statuses);
+    QVERIFY(!rig.host->isSharing() && !rig.host->isConnected());
+    QVERIFY(rig.listener().calls.contains(u"cancel"_s));
+    QCOMPARE(rig.screen.endCount, 1);
+    if (connected)
+        QVERIFY(connected->calls.contains(u"cancel"_s));
+
+    // Nothing is on to stop any more; the next start begins afresh, so the desktop asks again.
+    rig.host->handleSharingGrantEnded(u"The desktop ended screen sharing."_s);
+    QCOMPARE(seen.size(), statuses.size());
+    rig.start();
+    QCOMPARE(rig.screen.beginCount, 2);
+    QCOMPARE(rig.listeners.size(), 2);
 }
 
 void TestMacHost::ignoresStaleListenerCallbacks()

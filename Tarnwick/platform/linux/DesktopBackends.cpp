@@ -54,10 +54,16 @@ DesktopBackend makePortalBackend(std::chrono::milliseconds doubleClickInterval, 
     desktop->probe();
     auto events = std::make_unique<PortalEventServices>(*desktop, doubleClickInterval);
     auto screenCapture = std::make_unique<PortalScreenCaptureService>(*desktop);
+    // Queued: the receiver may let the session go, which is not to happen inside its own signal.
+    auto watch = [portalDesktop = desktop.get()](QObject &receiver, std::function<void(const QString &)> ended) {
+        QObject::connect(portalDesktop, &PortalDesktop::sessionEnded, &receiver, std::move(ended),
+                         Qt::QueuedConnection);
+    };
     return {.family = BackendFamily::portal,
             .desktop = std::move(desktop),
             .events = std::move(events),
-            .screenCapture = std::move(screenCapture)};
+            .screenCapture = std::move(screenCapture),
+            .watchSharingGrant = std::move(watch)};
 }
 
 QStringList describePortal()

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace tarnwick {
@@ -25,6 +26,9 @@ struct DesktopBackend {
     std::unique_ptr<QObject> desktop;
     std::unique_ptr<EventServices> events;
     std::unique_ptr<ScreenCaptureService> screenCapture;
+    // Tells `ended`, from the main loop, that the desktop has taken back the grant sharing rests
+    // on, with the sentence that says why; unset for the families whose sharing rests on none.
+    std::function<void(QObject &receiver, std::function<void(const QString &description)> ended)> watchSharingGrant;
 };
 
 // The family for this session: the one TARNWICK_BACKEND asks for, else the first Wayland family

@@ -236,12 +236,13 @@ void PortalDesktop::endSharing()
     closeSession();
 }
 
-void PortalDesktop::streamEnded()
+void PortalDesktop::streamEnded(const QString &description)
 {
     if (grantedSession() == nullptr)
         return;
     qCDebug(lcPortal, "The screen's stream ended: the session is let go");
     closeSession();
+    Q_EMIT sessionEnded(description);
 }
 
 void PortalDesktop::closeSession()

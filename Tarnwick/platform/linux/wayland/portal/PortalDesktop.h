@@ -47,12 +47,14 @@ public:
     // The person asked for the permission: the portal's dialog opens, unless a session is granted
     // or being asked for already.
     void request();
+    // The portal may be showing its dialog, its answer still to come.
+    [[nodiscard]] bool isAsking() const { return m_session && m_session->isAsking(); }
     // As ScreenCaptureService's.
     void beginSharing(const ScreenCaptureService::SharingReady &ready);
     void endSharing();
-    // The granted session's screen stream ended: the session can capture no more, so it goes,
-    // whether or not the portal says so.
-    void streamEnded();
+    // The granted session's screen stream ended, as `description` says: the session can capture no
+    // more, so it goes and ends as the portal would end it, whether or not the portal says so.
+    void streamEnded(const QString &description);
 
     // For --version: what this session's portal offers for capture and for input, a phrase each,
     // read now, waiting for its answer.

@@ -38,6 +38,11 @@ void PortalEventServices::requestPostEventAccess()
     m_desktop.request();
 }
 
+bool PortalEventServices::isAskingForPermission()
+{
+    return m_desktop.isAsking();
+}
+
 DisplayID PortalEventServices::mainDisplayID()
 {
     const std::optional<CaptureDisplay> display = m_desktop.display();

@@ -24,6 +24,7 @@ public:
     [[nodiscard]] bool preflightPostEventAccess() override;
     void requestScreenCaptureAccess() override;
     void requestPostEventAccess() override;
+    [[nodiscard]] bool isAskingForPermission() override;
 
     [[nodiscard]] DisplayID mainDisplayID() override;
     [[nodiscard]] QRectF displayBounds(const DisplayID &display) override;

@@ -87,7 +87,7 @@ void PortalScreenCapture::openStream(Run run, int remoteFd, const StartCompletio
         [this, run](QString description) {
             // The portal may not say that its session is over: a stream gone is a grant gone.
             QMetaObject::invokeMethod(
-                this, [this] { m_desktop.streamEnded(); }, Qt::QueuedConnection);
+                this, [this, description] { m_desktop.streamEnded(description); }, Qt::QueuedConnection);
             postError(run, std::move(description));
         });
     stream->moveToThread(&m_thread);

@@ -11,6 +11,7 @@
 #include <QDBusUnixFileDescriptor>
 
 #include <fcntl.h>
+#include <linux/input-event-codes.h>
 
 namespace tarnwick {
 
@@ -27,6 +28,9 @@ constexpr quint32 verticalAxis = 0;
 constexpr quint32 horizontalAxis = 1;
 // Remembered until the person revokes it.
 constexpr quint32 persistUntilRevoked = 2;
+
+// Input waiting for the portal: far more than a phone sends while one call is answered.
+constexpr qsizetype mostWaitingNotifications = 512;
 
 const QString sessionClosed = u"The desktop ended screen sharing."_s;
 
@@ -198,6 +202,13 @@ void PortalSession::useStreams(const QVariantMap &results)
             grant->frame.height(), grant->frame.x(), grant->frame.y(), grant->input ? "yes" : "no",
             grant->restoreToken ? "remembered" : "not remembered");
     m_grant = grant;
+    if (grant->input) {
+        // GNOME sets the session's virtual devices up on their first events, which it then drops:
+        // a motion that moves nothing, and a tap of Shift, which types nothing.
+        notify(u"NotifyPointerMotion"_s, {0.0, 0.0});
+        pressKey(KEY_LEFTSHIFT, true);
+        pressKey(KEY_LEFTSHIFT, false);
+    }
     if (const auto started = m_callbacks.started)
         started(*grant);
 }
@@ -208,6 +219,8 @@ void PortalSession::fail(const QString &description)
     m_request.reset();
     if (m_grant) {
         m_grant.reset();
+        // Input for a session that is over goes nowhere.
+        m_waitingNotifications.clear();
         if (const auto ended = std::exchange(m_callbacks.ended, nullptr))
             ended(description);
         return;
@@ -265,13 +278,30 @@ void PortalSession::notify(const QString &method, const QList<QVariant> &argumen
 {
     if (!m_grant || !m_grant->input)
         return;
-    // In order on the one connection; a refused event is only worth a line in the log.
-    callAsync(
-        m_bus, sessionCall(portal::remoteDesktop, method, m_sessionPath, QList<QVariant>{QVariantMap()} + arguments),
-        *this, [method](const QDBusMessage &reply) {
-            if (reply.type() == QDBusMessage::ErrorMessage)
-                qCDebug(lcPortal, "%s was refused: %s", qUtf8Printable(method), qUtf8Printable(reply.errorMessage()));
-        });
+    if (m_waitingNotifications.size() >= mostWaitingNotifications) {
+        qCDebug(lcPortal, "The portal is behind with input: %s is dropped", qUtf8Printable(method));
+        return;
+    }
+    m_waitingNotifications.append(
+        sessionCall(portal::remoteDesktop, method, m_sessionPath, QList<QVariant>{QVariantMap()} + arguments));
+    if (!m_notifying)
+        notifyNext();
+}
+
+// One at a time: the portal may handle calls that are in flight together in any order, and a
+// click must not come before the move to where it is.
+void PortalSession::notifyNext()
+{
+    m_notifying = !m_waitingNotifications.isEmpty();
+    if (!m_notifying)
+        return;
+    const QDBusMessage call = m_waitingNotifications.takeFirst();
+    // A refused event is only worth a line in the log.
+    callAsync(m_bus, call, *this, [this, method = call.member()](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            qCDebug(lcPortal, "%s was refused: %s", qUtf8Printable(method), qUtf8Printable(reply.errorMessage()));
+        notifyNext();
+    });
 }
 
 } // namespace tarnwick

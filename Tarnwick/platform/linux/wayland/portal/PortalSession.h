@@ -8,6 +8,8 @@
 #include "Tarnwick/platform/linux/wayland/portal/PortalRequest.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QRect>
@@ -81,6 +83,7 @@ private:
     void useStreams(const QVariantMap &results);
     void fail(const QString &description);
     void notify(const QString &method, const QList<QVariant> &arguments);
+    void notifyNext();
 
     QDBusConnection m_bus;
     Options m_options;
@@ -90,6 +93,9 @@ private:
     std::unique_ptr<DBusSignalSubscription> m_closed;
     std::optional<PortalGrant> m_grant;
     bool m_asking = false;
+    QList<QDBusMessage> m_waitingNotifications;
+    // An input call is out, not yet answered.
+    bool m_notifying = false;
 };
 
 } // namespace tarnwick
