@@ -75,16 +75,11 @@ step "frames: one at once, none while the screen is still, more once it changes"
     >"$work/phone-1.out" 2>"$work/phone-1.err" &
 phone_pid=$!
 eventually 10 at_least_frames 1 || fail "no first frame arrived"
-# The first image may come twice while the stream settles its buffers.
-sleep 1
-still=$(frames_saved)
+still=$(frames_settled 10) || fail "frames kept coming while the screen was still"
 sleep 2
 [ "$(frames_saved)" -eq "$still" ] || fail "$(($(frames_saved) - still)) frames arrived while the screen was still"
 kill -USR1 "$client_pid"
 eventually 10 at_least_frames $((still + 1)) || fail "no frame arrived after the screen changed"
-frame_name() {
-    printf '%s/frames/frame-%06d.jpg' "$work" "$1"
-}
 cmp -s "$(frame_name "$still")" "$(frame_name $((still + 1)))" &&
     fail "the frame after the change shows the same screen as the one before"
 frames_sized 1440x810

@@ -80,8 +80,25 @@ frames_saved() {
     find "$work/frames" -name 'frame-*.jpg' | wc -l
 }
 
+frame_name() {
+    printf '%s/frames/frame-%06d.jpg' "$work" "$1"
+}
+
 at_least_frames() {
     [ "$(frames_saved)" -ge "$1" ]
+}
+
+# The count of frames once none has come for a second: the portal's stream may hand over its first
+# image more than once while it settles its buffers, the later the busier the machine. At most
+# SECONDS; none for a stream that never settles.
+frames_settled() {
+    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000)) count=-1
+    while [ "$count" != "$(frames_saved)" ]; do
+        ((${EPOCHREALTIME/./} < deadline)) || return 1
+        count=$(frames_saved)
+        sleep 1
+    done
+    echo "$count"
 }
 
 at_least_shown() {

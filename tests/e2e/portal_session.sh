@@ -64,12 +64,13 @@ step "frames: one at once, none while the screen is still, more once it changes"
     >"$work/client-1.out" 2>"$work/client-1.err" &
 phone_pid=$!
 eventually 10 at_least_frames 1 || fail "no first frame arrived"
+still=$(frames_settled 10) || fail "frames kept coming while the screen was still"
 sleep 2
-[ "$(frames_saved)" -eq 1 ] || fail "$(frames_saved) frames arrived while the screen was still"
+[ "$(frames_saved)" -eq "$still" ] || fail "$(($(frames_saved) - still)) frames arrived while the screen was still"
 kill -USR1 "$client_pid"
-eventually 10 at_least_frames 2 || fail "no frame arrived after the screen changed"
-cmp -s "$work/frames/frame-000001.jpg" "$work/frames/frame-000002.jpg" &&
-    fail "the frame after the change shows the same screen as the first"
+eventually 10 at_least_frames $((still + 1)) || fail "no frame arrived after the screen changed"
+cmp -s "$(frame_name "$still")" "$(frame_name $((still + 1)))" &&
+    fail "the frame after the change shows the same screen as the one before"
 frames_sized 1440x810
 hello=$(jq -c 'select(.hello) | .hello' "$work/client-1.out")
 [ "$(jq '.width, .height' <<<"$hello" | paste -sd x)" = 1920x1080 ] || fail "the hello does not name 1920×1080: $hello"
