@@ -9,6 +9,7 @@
 #include "Tarnwick/platform/linux/wayland/PipeWireCaptureStream.h"
 
 #include <QImage>
+#include <QList>
 #include <QTest>
 
 using namespace tarnwick;
@@ -26,7 +27,9 @@ constexpr quint32 blue = 0x0000ff;
 
 struct Received {
     QList<QImage> frames;
+    QList<ImageDamage> damage; // what each frame's image was said to differ in
     QStringList errors;
+    std::function<void()> afterFrame; // once, after the next frame
 };
 
 bool near(QRgb actual, quint32 expected)
@@ -52,6 +55,9 @@ struct Rig {
                   if (!image.loadFromData(jpeg, "JPEG"))
                       image = QImage(1, 1, QImage::Format_RGB32); // decodes to nothing: fails every size check
                   received.frames.append(image);
+                  received.damage.append(capture.lastEncodedDamage());
+                  if (const std::function<void()> after = std::exchange(received.afterFrame, nullptr))
+                      after();
               },
               [this](const QString &description) { received.errors.append(description); })
     {
@@ -98,6 +104,7 @@ private Q_SLOTS:
     void framesHaveTheDisplaysSizeWhateverItsPixels();
     void stillScreenSendsNothing();
     void lastOfQuickChangesArrives();
+    void damageReachesTheEncoder();
     void producerLeavingEndsTheCapture();
     void noDaemonIsASentence();
 };
@@ -167,6 +174,37 @@ void TestPipeWireCapture::lastOfQuickChangesArrives()
     QTest::qWait(quietPeriod);
     QVERIFY(rig.received.frames.size() <= 3);
     QVERIFY(near(rig.received.frames.last().pixel(320, 240), blue));
+}
+
+void TestPipeWireCapture::damageReachesTheEncoder()
+{
+    Rig rig({640, 480}, {640, 480});
+    QVERIFY(rig.start());
+    QVERIFY(rig.showFirst(red));
+    QVERIFY(rig.received.damage.first().isAll()); // the first image, whatever its damage
+
+    const QRect changed(10, 20, 30, 40);
+    QVERIFY(rig.producer.send(green, {changed, QRect(600, 470, 100, 100)}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 2, frameTimeout);
+    QCOMPARE(rig.received.damage.last().rectangles(), QList<QRect>({changed, QRect(600, 470, 40, 10)}));
+
+    // Two changes just after a frame was taken: the pacer holds them, the second replaces the
+    // first, and the damage of both reaches the encoder.
+    const QRect first(100, 100, 10, 10);
+    const QRect second(300, 200, 20, 20);
+    bool sent = false;
+    rig.received.afterFrame = [&] { sent = rig.producer.send(blue, {first}) && rig.producer.send(red, {second}); };
+    QVERIFY(rig.producer.send(green, {changed}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 3, frameTimeout);
+    QVERIFY(sent);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 4 && near(rig.received.frames.last().pixel(320, 240), red),
+                             frameTimeout);
+    QTest::qWait(quietPeriod);
+    ImageDamage since(QSize(640, 480));
+    for (qsizetype frame = 3; frame < rig.received.damage.size(); ++frame)
+        since.add(rig.received.damage[frame]);
+    QCOMPARE(since.rectangles(), QList<QRect>({first, second}));
+    QVERIFY(rig.received.errors.isEmpty());
 }
 
 void TestPipeWireCapture::producerLeavingEndsTheCapture()
