@@ -21,8 +21,8 @@
 namespace tarnwick {
 
 // One running capture of one RandR monitor, living on the capture thread: it waits for the X
-// server to report damage on the monitor or a move of the pointer, then grabs, encodes and hands
-// over a frame, at most fifteen a second. Nothing runs while the screen and pointer are still.
+// server to report damage on the monitor or a move of the pointer, then grabs what changed, and
+// encodes and hands over a frame, at most fifteen a second. Nothing runs while the screen and pointer are still.
 class X11CaptureStream : public QObject {
 public:
     X11CaptureStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
