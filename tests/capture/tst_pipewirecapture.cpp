@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QTest>
 
 using namespace tarnwick;
@@ -188,8 +189,10 @@ void TestPipeWireCapture::damageReachesTheEncoder()
     QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 2, frameTimeout);
     QCOMPARE(rig.received.damage.last().rectangles(), QList<QRect>({changed, QRect(600, 470, 40, 10)}));
 
-    // Two changes just after a frame was taken: the pacer holds them, the second replaces the
-    // first, and the damage of both reaches the encoder.
+    // Two changes just after a frame was taken: the pacer holds them, and the second replaces the
+    // first. What reaches the encoder is the damage of what the stream read, never more, and of
+    // the last change at least: on a busy machine PipeWire itself may recycle the first buffer
+    // before it is read. That the damage of replaced images adds up, NewestFrame's test shows.
     const QRect first(100, 100, 10, 10);
     const QRect second(300, 200, 20, 20);
     bool sent = false;
@@ -200,10 +203,14 @@ void TestPipeWireCapture::damageReachesTheEncoder()
     QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 4 && near(rig.received.frames.last().pixel(320, 240), red),
                              frameTimeout);
     QTest::qWait(quietPeriod);
-    ImageDamage since(QSize(640, 480));
-    for (qsizetype frame = 3; frame < rig.received.damage.size(); ++frame)
-        since.add(rig.received.damage[frame]);
-    QCOMPARE(since.rectangles(), QList<QRect>({first, second}));
+    QRegion since;
+    for (qsizetype frame = 3; frame < rig.received.damage.size(); ++frame) {
+        QVERIFY(!rig.received.damage[frame].isAll());
+        for (const QRect &rectangle : rig.received.damage[frame].rectangles())
+            since += rectangle;
+    }
+    QVERIFY(QRegion(second).subtracted(since).isEmpty());
+    QVERIFY(since.subtracted(QRegion(first) + second).isEmpty());
     QVERIFY(rig.received.errors.isEmpty());
 }
 
