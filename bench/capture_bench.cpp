@@ -150,7 +150,8 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
         for (Path &path : paths) {
             const Clock::time_point start = Clock::now();
             const double startCpu = threadCpuMilliseconds();
-            const std::optional<BgraImageView> image = grabber.grab(rectangle);
+            ImageDamage damage = ImageDamage::all(size); // the whole grab, each time
+            const std::optional<BgraImageView> image = grabber.grab(rectangle, damage);
             const Clock::time_point grabbed = Clock::now();
             const double grabbedCpu = threadCpuMilliseconds();
             if (!image || !path.toPlanes(*image)) {
@@ -345,7 +346,8 @@ void testPageFidelity(QSize size, const Options &options)
 void chroma(const X11Connection &connection, QSize size)
 {
     X11ScreenGrabber grabber(connection, size);
-    const std::optional<BgraImageView> image = grabber.grab(QRect(QPoint(0, 0), size));
+    ImageDamage damage(size);
+    const std::optional<BgraImageView> image = grabber.grab(QRect(QPoint(0, 0), size), damage);
     if (!image) {
         return;
     }

@@ -91,6 +91,12 @@ std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image)
     return compressPlanes();
 }
 
+// Every row is encoded again for now; the damage only promises that the others are unchanged.
+std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image, const ImageDamage & /*damage*/)
+{
+    return encode(image);
+}
+
 bool FrameEncoder::toPlanes(const BgraImageView &image)
 {
     if (image.pixels == nullptr || FrameSize{image.width, image.height} != m_sourceSize ||

@@ -5,6 +5,7 @@
 
 #include "Tarnwick/capture/AreaScaler.h"
 #include "Tarnwick/capture/FrameSize.h"
+#include "Tarnwick/capture/ImageDamage.h"
 #include "Tarnwick/protocol/Packet.h"
 
 #include <QByteArray>
@@ -55,6 +56,8 @@ public:
     // compressor fails or the JPEG is larger than maximumFrameBytes. Such frames are skipped.
     // The same as toPlanes() then compressPlanes().
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image);
+    // The same, for an image that differs from the last one encoded only where damage says.
+    [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image, const ImageDamage &damage);
 
     // The two halves of encode(), apart so that each can be timed: the image scaled and
     // converted into the output planes, then those planes compressed.

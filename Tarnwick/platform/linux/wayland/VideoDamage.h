@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "Tarnwick/capture/ImageDamage.h"
+
 struct spa_buffer;
 
 namespace tarnwick {
@@ -11,8 +13,9 @@ namespace tarnwick {
 // buffers when only metadata changed) and not marked as corrupted by its producer.
 [[nodiscard]] bool bufferHoldsImage(const spa_buffer &buffer);
 
-// Whether a video buffer shows something new: it holds an image and its damage, when it carries
-// any, covers at least one pixel. A buffer without damage metadata counts as all new.
-[[nodiscard]] bool bufferShowsChange(const spa_buffer &buffer);
+// Where a video buffer's image of the given size differs from the producer's image before it, as
+// its damage metadata says, in the buffer's pixels. A buffer without damage metadata is all new;
+// an empty damage means a still screen.
+[[nodiscard]] ImageDamage bufferDamage(const spa_buffer &buffer, QSize imageSize);
 
 } // namespace tarnwick
