@@ -22,6 +22,11 @@ using namespace tarnwick;
 
 namespace {
 
+std::size_t at(int row, int stride, int column = 0)
+{
+    return std::size_t(row) * std::size_t(stride) + std::size_t(column);
+}
+
 // 4:2:0 planes with rows longer than the picture, so that a reader ignoring the strides trips;
 // sharp marks on a smooth ground, as a desktop has them.
 struct Planes {
@@ -43,15 +48,15 @@ struct Planes {
         }
         for (int row = 0; row < chromaHeight(); ++row) {
             for (int column = 0; column < chromaWidth(); ++column) {
-                u[std::size_t(row * chromaStride + column)] = std::uint8_t(128 + (column * 13 + row * 7) % 50 - 25);
-                v[std::size_t(row * chromaStride + column)] = std::uint8_t(100 + (column ^ row) % 60);
+                u[at(row, chromaStride, column)] = std::uint8_t(128 + (column * 13 + row * 7) % 50 - 25);
+                v[at(row, chromaStride, column)] = std::uint8_t(100 + (column ^ row) % 60);
             }
         }
     }
 
     [[nodiscard]] int chromaWidth() const { return (size.width + 1) / 2; }
     [[nodiscard]] int chromaHeight() const { return (size.height + 1) / 2; }
-    std::uint8_t &luma(int column, int row) { return y[std::size_t(row * lumaStride + column)]; }
+    std::uint8_t &luma(int column, int row) { return y[at(row, lumaStride, column)]; }
 
     // A different picture in picture rows [top, bottom): a window moved over them.
     void change(int top, int bottom)
@@ -63,7 +68,7 @@ struct Planes {
         }
         for (int row = top / 2; row < (bottom + 1) / 2; ++row) {
             for (int column = 0; column < chromaWidth(); ++column) {
-                u[std::size_t(row * chromaStride + column)] ^= 0x35;
+                u[at(row, chromaStride, column)] ^= 0x35;
             }
         }
     }
@@ -77,9 +82,9 @@ std::vector<std::uint8_t> padded(const std::uint8_t *plane, int stride, int widt
 {
     std::vector<std::uint8_t> result(std::size_t(paddedWidth) * std::size_t(paddedHeight));
     for (int row = 0; row < paddedHeight; ++row) {
-        const std::uint8_t *source = plane + std::min(row, height - 1) * stride;
+        const std::uint8_t *source = plane + at(std::min(row, height - 1), stride);
         for (int column = 0; column < paddedWidth; ++column) {
-            result[std::size_t(row * paddedWidth + column)] = source[std::min(column, width - 1)];
+            result[at(row, paddedWidth, column)] = source[std::min(column, width - 1)];
         }
     }
     return result;
@@ -123,11 +128,11 @@ QByteArray wholeFrameJpeg(const Planes &planes)
         JSAMPROW uRows[8];
         JSAMPROW vRows[8];
         for (int i = 0; i < 16; ++i) {
-            lumaRows[i] = y.data() + (mcuRow * 16 + i) * lumaWidth;
+            lumaRows[i] = y.data() + at(mcuRow * 16 + i, lumaWidth);
         }
         for (int i = 0; i < 8; ++i) {
-            uRows[i] = u.data() + (mcuRow * 8 + i) * chromaWidth;
-            vRows[i] = v.data() + (mcuRow * 8 + i) * chromaWidth;
+            uRows[i] = u.data() + at(mcuRow * 8 + i, chromaWidth);
+            vRows[i] = v.data() + at(mcuRow * 8 + i, chromaWidth);
         }
         JSAMPARRAY image[] = {lumaRows, uRows, vRows};
         jpeg_write_raw_data(&info, image, 16);
