@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace tarnwick;
@@ -72,22 +73,31 @@ struct Planes {
     }
 };
 
-// Runs compress() frames times; it returns the JPEG's size, 0 on failure.
-void measure(const char *name, int frames, const std::function<qsizetype()> &compress)
-{
-    std::vector<double> wall;
-    std::vector<double> cpu;
+// One way to compress the frame; compress() returns the JPEG's size, 0 on failure.
+struct Case {
+    QByteArray name;
+    std::function<qsizetype()> compress;
+    std::vector<double> wall, cpu;
     qsizetype bytes = 0;
+};
+
+// Frame by frame, each case in turn, so that what else the machine is doing weighs on all alike.
+void measure(std::vector<Case> &cases, int frames)
+{
     for (int frame = 0; frame < frames; ++frame) {
-        const double cpuBefore = processCpuMilliseconds();
-        const Clock::time_point before = Clock::now();
-        bytes = compress();
-        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        cpu.push_back(processCpuMilliseconds() - cpuBefore);
+        for (Case &one : cases) {
+            const double cpuBefore = processCpuMilliseconds();
+            const Clock::time_point before = Clock::now();
+            one.bytes = one.compress();
+            one.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+            one.cpu.push_back(processCpuMilliseconds() - cpuBefore);
+        }
     }
-    const Summary time = summarise(wall);
-    std::printf("    %-30s %6.2f / %6.2f, CPU %6.2f   JPEG %lld bytes\n", name, time.median, time.p95,
-                summarise(cpu).median, static_cast<long long>(bytes));
+    for (const Case &one : cases) {
+        const Summary time = summarise(one.wall);
+        std::printf("    %-30s %6.2f / %6.2f, CPU %6.2f   JPEG %lld bytes\n", one.name.constData(), time.median,
+                    time.p95, summarise(one.cpu).median, static_cast<long long>(one.bytes));
+    }
 }
 
 void benchSize(QSize size, const Options &options)
@@ -96,41 +106,43 @@ void benchSize(QSize size, const Options &options)
     std::printf("%d×%d test page, %d frames (ms, wall median / p95, process CPU median)\n", size.width(), size.height(),
                 options.frames);
 
+    std::vector<Case> cases;
     tjhandle compressor = tjInitCompress();
-    unsigned long capacity = tjBufSize(size.width(), size.height(), TJSAMP_420);
+    const unsigned long capacity = tjBufSize(size.width(), size.height(), TJSAMP_420);
     unsigned char *jpeg = tjAlloc(int(capacity));
     for (const auto &[flags, name] : {std::pair(TJFLAG_NOREALLOC, "TurboJPEG, as today"),
                                       std::pair(TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT, "TurboJPEG, accurate DCT")}) {
-        measure(name, options.frames, [&, flags = flags] {
-            const unsigned char *sources[] = {planes.y.data(), planes.u.data(), planes.v.data()};
-            const int strides[] = {size.width(), planes.chromaStride(), planes.chromaStride()};
-            unsigned long bytes = capacity;
-            return tjCompressFromYUVPlanes(compressor, sources, size.width(), strides, size.height(), TJSAMP_420, &jpeg,
-                                           &bytes, 62, flags) == 0
-                       ? qsizetype(bytes)
-                       : 0;
-        });
+        cases.push_back({name, [&, flags = flags] {
+                             const unsigned char *sources[] = {planes.y.data(), planes.u.data(), planes.v.data()};
+                             const int strides[] = {size.width(), planes.chromaStride(), planes.chromaStride()};
+                             unsigned long bytes = capacity;
+                             return tjCompressFromYUVPlanes(compressor, sources, size.width(), strides, size.height(),
+                                                            TJSAMP_420, &jpeg, &bytes, 62, flags) == 0
+                                        ? qsizetype(bytes)
+                                        : 0;
+                         }});
     }
-    tjFree(jpeg);
-    tjDestroy(compressor);
 
     StripWorkers workers(3);
     const FrameSize frameSize{size.width(), size.height()};
+    std::vector<std::unique_ptr<JpegStripEncoder>> encoders;
     for (int strips = 1; strips <= 4; ++strips) {
-        JpegStripEncoder encoder(frameSize, workers, strips);
-        const QByteArray name = QByteArray::number(strips) + (strips == 1 ? " strip" : " strips");
-        measure(name.constData(), options.frames,
-                [&] { return encoder.encode(planes.view()).value_or(QByteArray()).size(); });
+        JpegStripEncoder &encoder =
+            *encoders.emplace_back(std::make_unique<JpegStripEncoder>(frameSize, workers, strips));
+        cases.push_back({QByteArray::number(strips) + (strips == 1 ? " strip" : " strips"),
+                         [&] { return encoder.encode(planes.view()).value_or(QByteArray()).size(); }});
     }
-
-    JpegStripEncoder encoder(frameSize, workers, 4);
-    (void)encoder.encode(planes.view());
+    JpegStripEncoder &encoder = *encoders.back();
     int row = 0;
-    measure("one MCU row again, assembled", options.frames, [&] {
-        const McuRowRange changed{row, row + 1};
-        row = (row + 1) % encoder.mcuRows();
-        return encoder.encode(planes.view(), std::span(&changed, 1)).value_or(QByteArray()).size();
-    });
+    cases.push_back({"one MCU row again, assembled", [&] {
+                         const McuRowRange changed{row, row + 1};
+                         row = (row + 1) % encoder.mcuRows();
+                         return encoder.encode(planes.view(), std::span(&changed, 1)).value_or(QByteArray()).size();
+                     }});
+
+    measure(cases, options.frames);
+    tjFree(jpeg);
+    tjDestroy(compressor);
 }
 
 } // namespace
