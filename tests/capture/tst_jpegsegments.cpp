@@ -311,7 +311,7 @@ void TestJpegSegments::joinedStripsEqualTheWholeFrame()
     const Planes planes(size);
     StripWorkers workers(3);
     JpegStripEncoder encoder(size, workers, strips);
-    QCOMPARE(encoder.strips(), strips);
+    QCOMPARE(encoder.strips(), std::min(strips, workers.helperThreads() + 1));
     const std::optional<QByteArray> frame = encoder.encode(planes.view());
     QVERIFY(frame.has_value());
     QCOMPARE(*frame, wholeFrameJpeg(planes));
