@@ -25,7 +25,7 @@ constexpr int bandRows = 16;
 
 // Rows are run through in blocks of this many samples: GCC at -O2 vectorises only loops whose
 // length it knows.
-constexpr std::size_t block = 16;
+constexpr std::size_t block = 32;
 
 // Up to this many taps the loops below name each tap on its own, which GCC and clang keep in
 // registers and vectorise; more, rare (above 4.5× on a side), go through a loop over the taps.
