@@ -5,6 +5,7 @@
 
 #include "bench/ChildProcess.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
