@@ -9,7 +9,8 @@
 
 namespace tarnwick {
 
-// Full-range 4:2:0 planes of one frame, read only: chroma planes of half the size, rounded up.
+// A frame's full-range 4:2:0 planes, read-only: luma of size, chroma of half the size rounded up
+// on each side. Strides are in bytes.
 struct YuvPlanesView {
     const std::uint8_t *y = nullptr;
     const std::uint8_t *u = nullptr;
