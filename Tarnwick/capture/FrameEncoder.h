@@ -6,7 +6,9 @@
 #include "Tarnwick/capture/BgraImageView.h"
 #include "Tarnwick/capture/FrameSize.h"
 #include "Tarnwick/capture/ImageDamage.h"
+#include "Tarnwick/capture/JpegStripEncoder.h"
 #include "Tarnwick/capture/PlanesScaler.h"
+#include "Tarnwick/capture/StripWorkers.h"
 #include "Tarnwick/capture/YuvPlanes.h"
 #include "Tarnwick/protocol/Packet.h"
 
@@ -14,12 +16,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tarnwick {
 
 // Turns screen images of one size into JPEG frames of outputFrameSize(): scaled by area
-// averaging (PlanesScaler), full-range 4:2:0 colour, quality 62, baseline. One compressor and one
-// set of buffers serve every frame, so steady capture allocates nothing but the frames it hands out.
+// averaging (PlanesScaler), full-range 4:2:0 colour, quality 62, baseline, a restart marker after
+// every row of blocks. A frame's rows are shared out in strips to a few threads, for the scaling
+// and for the compression, so that a large screen takes little longer than a small one; and of an
+// image that changed in a few places only the rows of blocks the change reaches are made again,
+// the rest kept from the frame before. Buffers are made once, so steady capture allocates little
+// but the frames it hands out. Used by one thread at a time.
 class FrameEncoder {
 public:
     explicit FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes = maximumPayloadLength);
@@ -35,16 +42,18 @@ public:
     static constexpr int blockRows = 16;
 
     [[nodiscard]] FrameSize outputSize() const { return m_outputSize; }
+    // How many threads share a frame's work, the calling one included.
+    [[nodiscard]] int strips() const { return int(m_scratches.size()); }
 
     // The JPEG for one image of the source size; none when the image has another size, the
     // compressor fails or the JPEG is larger than maximumFrameBytes. Such frames are skipped.
-    // The same as toPlanes() then compressPlanes().
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image);
-    // The same, for an image that differs from the last one encoded only where damage says.
+    // The same, for an image that differs from the last one given only where damage says: the
+    // rows of blocks it reaches, through the scaler's footprint, are made again, the others kept.
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image, const ImageDamage &damage);
 
-    // The two halves of encode(), apart so that each can be timed: the image scaled and
-    // converted into the output planes, then those planes compressed.
+    // The steps of a whole encode apart, so that each can be timed: the image scaled and
+    // converted into the output planes on the calling thread, then those planes compressed.
     [[nodiscard]] bool toPlanes(const BgraImageView &image);
     [[nodiscard]] std::optional<QByteArray> compressPlanes();
 
@@ -54,16 +63,26 @@ public:
     [[nodiscard]] bool toPlanes(const BgraImageView &image, int firstRow, int lastRow);
     [[nodiscard]] YuvPlanesView planes() const { return m_planes.view(); }
 
+    // The rows of blocks whose pixels source rows [first, last) reach.
+    [[nodiscard]] McuRowRange blockRowsReading(int first, int last) const;
+
 private:
+    [[nodiscard]] bool acceptsImage(const BgraImageView &image) const;
+    void collectChangedRows(const ImageDamage &damage);
+    [[nodiscard]] bool scaleChangedRows(const BgraImageView &image);
+
     FrameSize m_sourceSize;
     FrameSize m_outputSize;
-    qsizetype m_maximumFrameBytes;
-    void *m_compressor;
     PlanesScaler m_scaler;
-    PlanesScaler::Scratch m_scratch;
     YuvPlanes m_planes;
-    std::uint8_t *m_jpeg = nullptr;
-    unsigned long m_jpegCapacity = 0;
+    StripWorkers m_workers;
+    std::vector<PlanesScaler::Scratch> m_scratches; // one per strip
+    std::vector<std::uint8_t> m_stripFailed;        // the same
+    JpegStripEncoder m_compressor;
+    // Whether the planes hold all of the last image given, so that damage can be trusted.
+    bool m_planesHeld = false;
+    std::vector<McuRowRange> m_changed; // for the frame under way
+    std::vector<int> m_rowsToScale;     // rows of blocks, in order
 };
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -116,6 +117,17 @@ bool samePlanes(const YuvPlanesView &a, const YuvPlanesView &b)
            same(a.v, a.chromaStride, b.v, b.chromaStride, chroma);
 }
 
+// Fills the rectangle of the screen with a colour of its own.
+void paint(Screen &screen, QRect rectangle, quint32 colour)
+{
+    rectangle &= QRect(0, 0, screen.width, screen.height);
+    for (int y = rectangle.top(); y <= rectangle.bottom(); ++y) {
+        for (int x = rectangle.left(); x <= rectangle.right(); ++x) {
+            std::memcpy(screen.pixels.data() + qsizetype(y) * screen.bytesPerLine + qsizetype(x) * 4, &colour, 4);
+        }
+    }
+}
+
 } // namespace
 
 class TestFrameEncoder : public QObject {
@@ -133,6 +145,10 @@ private Q_SLOTS:
     void bandReadsOnlyItsSourceRows_data();
     void bandReadsOnlyItsSourceRows();
     void refusesBandsOffTheBlockRows();
+    void changedRowsMatchAWholeEncode_data();
+    void changedRowsMatchAWholeEncode();
+    void keepsRowsTheDamageLeavesOut();
+    void stripsMakeTheFrameOneThreadMakes();
 };
 
 void TestFrameEncoder::encodesDecodableBaselineJpeg_data()
@@ -333,6 +349,82 @@ void TestFrameEncoder::refusesBandsOffTheBlockRows()
     QVERIFY(!encoder.toPlanes(Screen(1920, 1080).view(), 0, 16));
     QCOMPARE(encoder.compressPlanes().value_or(QByteArray()), before);
     QVERIFY(encoder.toPlanes(Screen(2560, 1440).view(), 800, 810));
+}
+
+void TestFrameEncoder::changedRowsMatchAWholeEncode_data()
+{
+    QTest::addColumn<FrameSize>("size");
+    QTest::addColumn<QList<QRect>>("changes");
+    for (const FrameSize size : {FrameSize{1920, 1080}, FrameSize{2560, 1440}, FrameSize{3840, 2160},
+                                 FrameSize{1366, 767}}) {
+        const QByteArray name = QByteArray::number(size.width) + "x" + QByteArray::number(size.height);
+        const int width = size.width;
+        const int height = size.height;
+        QTest::newRow((name + " top row").constData()) << size << QList<QRect>{{0, 0, width, 1}};
+        QTest::newRow((name + " bottom row").constData()) << size << QList<QRect>{{40, height - 1, 30, 1}};
+        QTest::newRow((name + " one row in the middle").constData()) << size << QList<QRect>{{100, height / 2, 1, 1}};
+        // The source row that output rows 399 and 400 share, on either side of a row of blocks' edge.
+        const int shared = 400 * height / outputFrameSize(width, height).height;
+        QTest::newRow((name + " one row two rows of blocks read").constData())
+            << size << QList<QRect>{{100, shared, 1, 1}};
+        QTest::newRow((name + " a character").constData()) << size << QList<QRect>{{600, 333, 9, 14}};
+        QTest::newRow((name + " overlapping").constData()) << size << QList<QRect>{{10, 100, 300, 200}, {200, 250, 300, 200}};
+        QTest::newRow((name + " everything").constData()) << size << QList<QRect>{{0, 0, width, height}};
+    }
+}
+
+// A frame made again from the rows of blocks the damage reaches is, byte for byte, the frame a
+// fresh encoder makes of the whole picture.
+void TestFrameEncoder::changedRowsMatchAWholeEncode()
+{
+    QFETCH(FrameSize, size);
+    QFETCH(QList<QRect>, changes);
+    Screen screen(size.width, size.height);
+    FrameEncoder encoder(size);
+    QVERIFY(encoder.encode(screen.view()));
+    ImageDamage damage(QSize(size.width, size.height));
+    quint32 colour = 0xff203040;
+    for (const QRect &change : changes) {
+        paint(screen, change, colour += 0x00103050);
+        damage.add(change);
+    }
+    const std::optional<QByteArray> partial = encoder.encode(screen.view(), damage);
+    QVERIFY(partial);
+    QCOMPARE(*partial, encoded(screen));
+}
+
+void TestFrameEncoder::keepsRowsTheDamageLeavesOut()
+{
+    Screen screen(2560, 1440);
+    FrameEncoder encoder({2560, 1440});
+    const std::optional<QByteArray> before = encoder.encode(screen.view());
+    QVERIFY(before);
+    paint(screen, {0, 0, 2560, 200}, 0xff000000); // unreported
+    paint(screen, {0, 1000, 100, 100}, 0xff808080);
+    ImageDamage damage(QSize(2560, 1440));
+    damage.add({0, 1000, 100, 100});
+    const std::optional<QByteArray> after = encoder.encode(screen.view(), damage);
+    QVERIFY(after && *after != *before);
+    QImage kept;
+    QVERIFY(kept.loadFromData(*after, "JPEG"));
+    QVERIFY(near(kept.pixel(100, 50), qRgb(255, 0, 0))); // still the red of the frame before
+    QVERIFY(near(kept.pixel(30, 600), qRgb(128, 128, 128)));
+    // Damage of all of it, or of an image of another size, makes every row again.
+    const std::optional<QByteArray> whole = encoder.encode(screen.view(), ImageDamage::all(QSize(2560, 1440)));
+    QVERIFY(whole);
+    QCOMPARE(*whole, encoded(screen));
+}
+
+// The work is shared out however many threads the machine gives, and the frame is the same.
+void TestFrameEncoder::stripsMakeTheFrameOneThreadMakes()
+{
+    FrameEncoder encoder({3840, 2160});
+    QVERIFY(encoder.strips() >= 1);
+    QVERIFY(encoder.strips() <= 4);
+    QVERIFY(encoder.strips() <= int(std::max(1U, std::thread::hardware_concurrency())));
+    const Screen screen(3840, 2160);
+    QVERIFY(encoder.toPlanes(screen.view()));
+    QCOMPARE(encoder.encode(screen.view()).value_or(QByteArray()), encoder.compressPlanes().value_or(QByteArray()));
 }
 
 QTEST_GUILESS_MAIN(TestFrameEncoder)
