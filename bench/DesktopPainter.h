@@ -11,8 +11,7 @@
 
 namespace tarnwick::bench {
 
-// Paints something like a desktop on the root window: a light page of dark glyph-sized marks in
-// lines, a coloured sidebar and a gradient title bar; and a moving block for the changes.
+// Paints the benchmarks' desktop (DesktopScene.h) on the root window, and its moving block.
 class DesktopPainter {
 public:
     // The screen from (0, 0) to size; the connection must outlive the painter.
