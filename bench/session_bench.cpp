@@ -294,7 +294,7 @@ public:
             return port.failure();
         }
         if (m_options.backend.onScreen) {
-            if (const std::optional<QString> failure = m_painter.raise(10s)) {
+            if (std::optional<QString> failure = m_painter.raise(10s)) {
                 return failure;
             }
         }
@@ -668,7 +668,7 @@ Result<QSize, QString> openScreen(const Options &options, std::unique_ptr<X11Con
 {
     if (options.backend.wayland) {
         auto desktop = std::make_unique<WaylandDesktop>(options.desktopClient);
-        const Result<QSize, QString> size = desktop->start(10s);
+        Result<QSize, QString> size = desktop->start(10s);
         screen = std::move(desktop);
         return size;
     }
@@ -677,7 +677,7 @@ Result<QSize, QString> openScreen(const Options &options, std::unique_ptr<X11Con
         return opened.failure();
     }
     connection = std::move(opened).value();
-    const Result<QSize, QString> size = DesktopPainter::wholeScreen(*connection);
+    Result<QSize, QString> size = DesktopPainter::wholeScreen(*connection);
     if (size) {
         screen = std::make_unique<X11Screen>(*connection, size.value());
     }
