@@ -87,12 +87,11 @@ done
 
 echo
 echo "Rows (ms CPU per frame: whole process, capture thread; latency median and p95 in ms; idle CPU s per minute):"
-{
-    printf 'backend\tsize\tCPU/frame\tcapture/frame\tlatency\tp95\tidle/min\tagainst X11\n'
-    awk -F '\t' '$1 == "x11" { x11[$2] = $3 }
-        { ratio = ($1 != "x11" && ($2 in x11) && $3 != "-") ? sprintf("%.2f×", $3 / x11[$2]) : "" }
-        { print $0 "\t" ratio }' "$rows"
-} | column -t -s $'\t'
+awk -F '\t' 'BEGIN { printf "%-13s %-10s %10s %14s %8s %7s %9s %12s\n", "backend", "size", "CPU/frame",
+        "capture/frame", "latency", "p95", "idle/min", "against X11" }
+    $1 == "x11" { x11[$2] = $3 }
+    { ratio = ($1 != "x11" && ($2 in x11) && $3 != "-") ? sprintf("%.2f×", $3 / x11[$2]) : "" }
+    { printf "%-13s %-10s %10s %14s %8s %7s %9s %12s\n", $1, $2, $3, $4, $5, $6, $7, ratio }' "$rows"
 if [ ${#failed[@]} -gt 0 ]; then
     printf 'session_bench.sh: no figures for %s\n' "${failed[@]}" >&2
     exit 1
