@@ -26,6 +26,8 @@ public:
     virtual void paintDesktop() = 0;
     // Draws the step's block; that it is shown may be said later.
     virtual void change(int step) = 0;
+    // Blinks the cursor, for its step; what is shown is not said.
+    virtual void blinkCursor(int step) = 0;
     // When the display server said it had shown the step (and every one before it), waiting up to
     // timeout for that; none if it did not.
     [[nodiscard]] virtual std::optional<Clock::time_point> shown(int step, std::chrono::milliseconds timeout) = 0;

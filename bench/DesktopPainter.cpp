@@ -3,8 +3,6 @@
 
 #include "bench/DesktopPainter.h"
 
-#include "bench/DesktopScene.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -49,7 +47,16 @@ void DesktopPainter::paintDesktop()
 
 void DesktopPainter::change(int step)
 {
-    const Block block = changeBlock(m_size, step);
+    fill(changeBlock(m_size, step));
+}
+
+void DesktopPainter::blinkCursor(int step)
+{
+    fill(cursorBlink(step));
+}
+
+void DesktopPainter::fill(const Block &block)
+{
     xcb_change_gc(m_connection.get(), m_gc, XCB_GC_FOREGROUND, &block.colour);
     const xcb_rectangle_t rectangle{std::int16_t(block.rect.x()), std::int16_t(block.rect.y()),
                                     std::uint16_t(block.rect.width()), std::uint16_t(block.rect.height())};

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "bench/DesktopScene.h"
+
 #include "Tarnwick/common/Result.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 
@@ -25,8 +27,11 @@ public:
     void paintDesktop();
     // Each step fills the block at a place and in a colour of its own.
     void change(int step);
+    // Each step blinks the cursor.
+    void blinkCursor(int step);
 
 private:
+    void fill(const Block &block);
     void sync();
 
     const X11Connection &m_connection;

@@ -7,10 +7,16 @@
 
 namespace tarnwick::bench {
 
+namespace {
+
+constexpr std::uint32_t pageColour = 0xfff4f4f2;
+
+} // namespace
+
 std::vector<std::uint32_t> desktopPage(QSize size)
 {
     const int width = size.width();
-    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(size.height()), 0xfff4f4f2);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(size.height()), pageColour);
     QRandomGenerator random(6);
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < width; ++x) {
@@ -45,6 +51,11 @@ Block changeBlock(QSize size, int step)
 {
     return {QRect(300 + (step * 17) % (size.width() - 700), 100 + (step * 11) % (size.height() - 400), 320, 200),
             0xff000000 | std::uint32_t((step * 40) % 256) << 16 | 0x8040};
+}
+
+Block cursorBlink(int step)
+{
+    return {QRect(272, 300, 8, 16), step % 2 == 1 ? 0xff222222 : pageColour};
 }
 
 } // namespace tarnwick::bench

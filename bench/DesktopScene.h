@@ -26,4 +26,8 @@ struct Block {
 // Each step's 320×200 block, at a place and in a colour of its own.
 [[nodiscard]] Block changeBlock(QSize size, int step);
 
+// Each step of a glyph-sized cursor blinking where the page is blank, between the sidebar and the
+// text: shown at odd steps, gone at even ones.
+[[nodiscard]] Block cursorBlink(int step);
+
 } // namespace tarnwick::bench

@@ -82,6 +82,11 @@ void WaylandDesktop::change(int step)
     m_process.write("change " + QByteArray::number(step) + '\n');
 }
 
+void WaylandDesktop::blinkCursor(int step)
+{
+    m_process.write("cursor " + QByteArray::number(step) + '\n');
+}
+
 std::optional<ChangingScreen::Clock::time_point> WaylandDesktop::shown(int step, std::chrono::milliseconds timeout)
 {
     if (!m_wait.until([&] { return m_shownStep >= step || m_failure.has_value(); }, timeout) || m_failure) {

@@ -29,6 +29,7 @@ public:
 
     void paintDesktop() override;
     void change(int step) override;
+    void blinkCursor(int step) override;
     [[nodiscard]] std::optional<Clock::time_point> shown(int step, std::chrono::milliseconds timeout) override;
     [[nodiscard]] std::optional<QString> failure() const override { return m_failure; }
 

@@ -15,11 +15,15 @@
 //               the last byte of the frame that shows it at the phone: median and 95th percentile
 //   idle:       CPU seconds per minute of tarnwick with a still screen and the phone connected
 //   memory:     tarnwick's resident and peak resident memory after streaming
+//   scenes:     on X11, CPU seconds per minute of tarnwick with the phone under small changes (the
+//               block moving 60 times a second; a cursor blinking once a second), then of x11vnc
+//               serving the same scenes to bench_vnc_client (--vnc-client), and their ratio
 //   rows:       with --rows, one line of the backend's figures appended to the file; a Wayland
 //               row is set against the X11 row of the same size there (CPU per frame, ≤ 1.2×)
 //
-//   bench_session --tarnwick PATH [--backend B] [--desktop-client PATH] [--rows FILE] [--seconds S]
-//                 [--samples N] [--idle-seconds S] [--ffmpeg-quality Q]
+//   bench_session --tarnwick PATH [--backend B] [--desktop-client PATH] [--vnc-client PATH]
+//                 [--rows FILE] [--seconds S] [--samples N] [--idle-seconds S] [--scene-seconds S]
+//                 [--ffmpeg-quality Q]
 //
 // It needs a Secret Service, an Avahi daemon and the desktop: on X11 (the default) a display
 // whose one primary monitor covers the screen; on wlroots, mutter, portal-gnome and portal-wlr
@@ -36,7 +40,9 @@
 #include "bench/FfmpegGrab.h"
 #include "bench/HostProcess.h"
 #include "bench/ProcessFigures.h"
+#include "bench/SmallChanges.h"
 #include "bench/Statistics.h"
+#include "bench/VncPeer.h"
 #include "bench/WaylandDesktop.h"
 #include "client/PhoneClient.h"
 
@@ -97,7 +103,9 @@ struct Options {
     QString tarnwick;
     Backend backend = backends.front();
     QString desktopClient;
+    QString vncClient;
     QString rows;
+    int sceneSeconds = 20;
     int seconds = 10;
     int samples = 100;
     int idleSeconds = 10;
@@ -161,12 +169,35 @@ struct FfmpegFigures {
     std::optional<QString> failure;
 };
 
+// What one program did in a scene: frames or updates, its CPU, and that of our viewer if it had one.
+struct SceneRun {
+    double seconds = 0;
+    qint64 frames = 0;
+    double cpuSeconds = 0;
+    std::optional<double> viewerCpuSeconds;
+
+    [[nodiscard]] double perSecond() const { return double(frames) / seconds; }
+    [[nodiscard]] static double perMinute(double cpu, double seconds) { return cpu * 60 / seconds; }
+};
+
+struct SceneFigures {
+    std::optional<SceneRun> tarnwick;
+    std::optional<SceneRun> x11vnc;
+};
+
+struct Scenes {
+    std::array<SceneFigures, smallChanges.size()> figures;
+    // Why x11vnc is not beside tarnwick, if it is not.
+    std::optional<QString> x11vncMissing;
+};
+
 struct Figures {
     std::vector<FfmpegFigures> ffmpeg;
     Stretch tarnwick;
     std::optional<ResidentMemory> memory;
     Latency latency;
     Idle idle;
+    std::optional<Scenes> scenes;
 };
 
 // The targets the figures are printed beside; a size without one gets none.
@@ -214,6 +245,10 @@ Result<Options, QString> parseOptions(const QCommandLineParser &parser)
         return u"--desktop-client names bench_wayland_desktop, which draws the desktop on Wayland"_s;
     }
     options.rows = parser.value(u"rows"_s);
+    options.vncClient = parser.value(u"vnc-client"_s);
+    if (!options.backend.wayland && options.vncClient.isEmpty()) {
+        return u"--vnc-client names bench_vnc_client, x11vnc's viewer in the small-change scenes"_s;
+    }
     const auto number = [&](const QString &name, int lowest, int highest, int &into) -> std::optional<QString> {
         if (!parser.isSet(name)) {
             return std::nullopt;
@@ -229,6 +264,7 @@ Result<Options, QString> parseOptions(const QCommandLineParser &parser)
     for (const std::optional<QString> &failure :
          {number(u"seconds"_s, 1, 600, options.seconds), number(u"samples"_s, 1, 10'000, options.samples),
           number(u"idle-seconds"_s, 1, 600, options.idleSeconds),
+          number(u"scene-seconds"_s, 1, 600, options.sceneSeconds),
           number(u"ffmpeg-quality"_s, 2, 31, options.ffmpegQuality)}) {
         if (failure) {
             return *failure;
@@ -359,6 +395,40 @@ public:
         figures.idle.cpuSecondsPerMinute = (hostCpuSeconds() - cpu) * 60 / figures.idle.seconds;
     }
 
+    // tarnwick with the phone in each scene, one after the other.
+    void measureScenesOnTarnwick(Figures &figures)
+    {
+        figures.scenes.emplace();
+        for (std::size_t i = 0; i < smallChanges.size() && !m_phoneEnded; ++i) {
+            figures.scenes->figures[i].tarnwick =
+                runScene(smallChanges[i], m_host->pid(), std::nullopt, [this] { return m_frames.count; });
+        }
+    }
+
+    // x11vnc and its viewer in each scene, with tarnwick gone: what x11vnc did, or why not.
+    void measureScenesOnX11vnc(Figures &figures)
+    {
+        if (!figures.scenes) {
+            return;
+        }
+        if (!VncPeer::isInstalled()) {
+            figures.scenes->x11vncMissing = u"x11vnc is not installed: no comparison"_s;
+            return;
+        }
+        VncPeer peer(qEnvironmentVariable("DISPLAY"), m_options.vncClient);
+        if (std::optional<QString> failure = peer.start(10s)) {
+            figures.scenes->x11vncMissing = std::move(failure);
+            return;
+        }
+        for (std::size_t i = 0; i < smallChanges.size() && !peer.failure(); ++i) {
+            figures.scenes->figures[i].x11vnc =
+                runScene(smallChanges[i], peer.serverPid(), peer.clientPid(), [&] { return peer.updates(); });
+        }
+        if (peer.failure()) {
+            figures.scenes->x11vncMissing = *peer.failure();
+        }
+    }
+
     // Lets the phone leave first, so that the host sees an ordinary end of the session.
     void finish()
     {
@@ -405,6 +475,30 @@ private:
     }
 
     [[nodiscard]] double hostCpuSeconds() const { return processCpuSeconds(m_host->pid()).value_or(0); }
+
+    // The scene on a freshly painted page, once its frames have gone out, for the scene's time.
+    SceneRun runScene(SmallChange scene, pid_t program, std::optional<pid_t> viewer,
+                      const std::function<qint64()> &frames)
+    {
+        m_painter.paintDesktop();
+        runFor(1s);
+        int step = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { drawStep(scene, m_painter, ++step); });
+        ticker.start(stepInterval(scene));
+        const qint64 framesBefore = frames();
+        const double cpuBefore = processCpuSeconds(program).value_or(0);
+        const std::optional<double> viewerBefore = viewer ? processCpuSeconds(*viewer) : std::nullopt;
+        SceneRun run;
+        run.seconds = runFor(std::chrono::seconds(m_options.sceneSeconds));
+        run.frames = frames() - framesBefore;
+        run.cpuSeconds = processCpuSeconds(program).value_or(0) - cpuBefore;
+        if (const std::optional<double> viewerAfter = viewer ? processCpuSeconds(*viewer) : std::nullopt;
+            viewerBefore && viewerAfter) {
+            run.viewerCpuSeconds = *viewerAfter - *viewerBefore;
+        }
+        return run;
+    }
 
     // How tarnwick is run on this backend: as it is, or as the desktop's user from a copy that
     // user can reach.
@@ -553,6 +647,46 @@ bool appendRow(const QString &rows, const QString &row)
 // At most this many times the X11 row's CPU per frame on a Wayland backend.
 constexpr double waylandCpuRatioTarget = 1.2;
 
+void printScenes(const Scenes &scenesFigures, const Options &options)
+{
+    std::printf(
+        "  scenes, CPU seconds per minute, %d s each: tarnwick with the phone, then x11vnc serving our viewer\n",
+        options.sceneSeconds);
+    std::printf("    x11vnc -display %s -rfbport PORT %s\n", qPrintable(qEnvironmentVariable("DISPLAY")),
+                qPrintable(VncPeer::serverArguments.join(u' ')));
+    if (scenesFigures.x11vncMissing) {
+        std::printf("    x11vnc: %s\n", qPrintable(*scenesFigures.x11vncMissing));
+    }
+    for (std::size_t i = 0; i < smallChanges.size(); ++i) {
+        const bool small = smallChanges[i] == SmallChange::block;
+        std::printf("    %s\n", describe(smallChanges[i]));
+        const SceneFigures &figures = scenesFigures.figures[i];
+        std::optional<double> tarnwick;
+        if (figures.tarnwick) {
+            tarnwick = SceneRun::perMinute(figures.tarnwick->cpuSeconds, figures.tarnwick->seconds);
+            const QByteArray note =
+                small ? QByteArray() : u"   (target ≤ %1 s)"_s.arg(oneCharacterSecondsTarget).toUtf8();
+            std::printf("      tarnwick  %5.1f frames/s   %7.3f s CPU per minute%s\n", figures.tarnwick->perSecond(),
+                        *tarnwick, note.constData());
+        }
+        if (!figures.x11vnc) {
+            continue;
+        }
+        const double x11vnc = SceneRun::perMinute(figures.x11vnc->cpuSeconds, figures.x11vnc->seconds);
+        std::printf("      x11vnc    %5.1f updates/s  %7.3f s CPU per minute", figures.x11vnc->perSecond(), x11vnc);
+        if (figures.x11vnc->viewerCpuSeconds) {
+            std::printf(" (our viewer %.3f s, not counted)",
+                        SceneRun::perMinute(*figures.x11vnc->viewerCpuSeconds, figures.x11vnc->seconds));
+        }
+        std::printf("\n");
+        if (tarnwick && x11vnc > 0) {
+            const QByteArray note = small ? u"   (target ≤ %1)"_s.arg(smallChangeRatioTarget).toUtf8() : QByteArray();
+            std::printf("      tarnwick's CPU per minute against x11vnc's: %.2f%s\n", *tarnwick / x11vnc,
+                        note.constData());
+        }
+    }
+}
+
 void report(const Figures &figures, QSize screen, FrameSize output, const Options &options)
 {
     const Targets targets = targetsFor(screen);
@@ -630,6 +764,9 @@ void report(const Figures &figures, QSize screen, FrameSize output, const Option
     std::printf("  idle, still screen with the phone connected, %.1f s\n", idle.seconds);
     std::printf("    %lld frames, %.3f s CPU per minute%s\n", static_cast<long long>(idle.frames),
                 idle.cpuSecondsPerMinute, note.constData());
+    if (figures.scenes) {
+        printScenes(*figures.scenes, options);
+    }
 }
 
 // The desktop on X11's root window as the painter draws it at once.
@@ -648,6 +785,7 @@ public:
         m_shownStep = step;
         m_shownAt = Clock::now();
     }
+    void blinkCursor(int step) override { m_painter.blinkCursor(step); }
     std::optional<Clock::time_point> shown(int step, std::chrono::milliseconds) override
     {
         return m_shownStep >= step ? std::optional(m_shownAt) : std::nullopt;
@@ -696,6 +834,8 @@ int main(int argc, char **argv)
         {u"tarnwick"_s, u"The tarnwick program to run."_s, u"path"_s},
         {u"backend"_s, u"x11 (the default), wlroots, mutter, portal-gnome or portal-wlr."_s, u"name"_s},
         {u"desktop-client"_s, u"bench_wayland_desktop, which draws the desktop on Wayland."_s, u"path"_s},
+        {u"vnc-client"_s, u"bench_vnc_client, x11vnc's viewer in the small-change scenes (X11)."_s, u"path"_s},
+        {u"scene-seconds"_s, u"How long each program is watched in each small-change scene (20)."_s, u"seconds"_s},
         {u"rows"_s, u"A file the figures are appended to, a line a run; Wayland rows are set against X11's."_s,
          u"file"_s},
         {u"seconds"_s, u"How long each streaming run lasts (10)."_s, u"seconds"_s},
@@ -740,8 +880,12 @@ int main(int argc, char **argv)
     bench.measureTarnwick(figures);
     bench.measureLatency(figures);
     bench.measureIdle(figures);
+    if (!options.value().backend.wayland) {
+        bench.measureScenesOnTarnwick(figures);
+    }
     const std::optional<QString> ended = bench.phoneEnded();
     bench.finish();
+    bench.measureScenesOnX11vnc(figures);
     report(figures, screen.value(), bench.output(), options.value());
     if (!options.value().rows.isEmpty() &&
         !appendRow(options.value().rows, rowOf(figures, screen.value(), options.value()))) {

@@ -13,7 +13,8 @@
 #                  portal's dialog answered as a person would (bench/portal_grant.sh)
 #   portal-wlr     sway through the wlroots portal, a screen cast alone, granted once before
 # each beside a session bus with a keyring and, innermost, a system bus with Avahi. DIR is the
-# build with tarnwick, bench_session, bench_wayland_desktop and the portal's test library,
+# build with tarnwick, bench_session, bench_vnc_client (x11vnc's viewer in the X11 rows' small
+# changes), bench_wayland_desktop and the portal's test library,
 # build/default unless given; the sizes are 1920x1080 and 2560x1440 unless given. The other
 # options go to bench_session (--help there). A backend whose desktop cannot run fails the
 # script, after the others have run. Needs root, for with-avahi's namespaces and the desktop's
@@ -40,7 +41,7 @@ done
 [ ${#backends[@]} -gt 0 ] || backends=(x11 wlroots mutter portal-gnome portal-wlr)
 [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 2560x1440)
 
-programs=("$build/Tarnwick/app/tarnwick" "$build/bench/bench_session")
+programs=("$build/Tarnwick/app/tarnwick" "$build/bench/bench_session" "$build/bench/bench_vnc_client")
 for backend in "${backends[@]}"; do
     case $backend in
     x11) ;;
@@ -54,7 +55,8 @@ done
 
 rows=$(mktemp "${TMPDIR:-/tmp}/session-bench-rows.XXXXXX")
 trap 'rm -f "$rows"' EXIT
-session=("$build/bench/bench_session" --tarnwick "$build/Tarnwick/app/tarnwick" --rows "$rows")
+session=("$build/bench/bench_session" --tarnwick "$build/Tarnwick/app/tarnwick" --rows "$rows"
+    --vnc-client "$build/bench/bench_vnc_client")
 failed=()
 
 for size in "${sizes[@]}"; do

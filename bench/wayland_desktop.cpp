@@ -5,6 +5,7 @@
 // memory that paints the page and moves the block when told, one command a line on standard input:
 //   page        paints the page afresh
 //   change N    draws step N's block
+//   cursor N    blinks the cursor, its step N
 //   raise       shows the page in a new window, above the windows that came since
 // and says on standard output what the compositor has shown, CLOCK_MONOTONIC in nanoseconds:
 //   ready WIDTH HEIGHT        when the page is shown at the size the compositor chose: once, and
@@ -19,6 +20,7 @@
 #include "bench/DesktopScene.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 
 #include <array>
@@ -264,19 +266,23 @@ void command(Client &client, const QByteArray &line)
         changed(client, QRect(QPoint(0, 0), client.size));
         return;
     }
+    const QList<QByteArray> words = line.split(' ');
     bool ok = false;
-    const int step = line.startsWith("change ") ? line.mid(7).toInt(&ok) : 0;
-    if (!ok || step <= 0) {
+    const int step = words.size() == 2 ? words[1].toInt(&ok) : 0;
+    if (!ok || step <= 0 || (words[0] != "change" && words[0] != "cursor")) {
         std::fprintf(stderr, "bench_wayland_desktop: unknown command “%s”\n", line.constData());
         std::exit(2);
     }
-    const Block block = changeBlock(client.size, step);
+    const bool cursor = words[0] == "cursor";
+    const Block block = cursor ? cursorBlink(step) : changeBlock(client.size, step);
     const int width = client.size.width();
     for (int y = block.rect.top(); y <= block.rect.bottom(); ++y) {
         std::fill_n(client.scene.data() + std::size_t(y) * std::size_t(width) + block.rect.left(), block.rect.width(),
                     block.colour);
     }
-    client.next.step = step;
+    if (!cursor) {
+        client.next.step = step;
+    }
     changed(client, block.rect);
 }
 
