@@ -29,10 +29,10 @@
 // whose one primary monitor covers the screen; on wlroots, mutter, portal-gnome and portal-wlr
 // the stack of scripts/with-wayland, on which bench_wayland_desktop (--desktop-client) draws.
 // tarnwick is told its backend (TARNWICK_BACKEND); on the portal stacks it runs as the desktop's
-// user, whom alone the portal serves, and on portal-gnome the portal's dialog must be answered
-// by someone else. bench/session_bench.sh runs it under scripts/with-xvfb --screen WxH or
-// scripts/with-wayland, scripts/with-secret-service and scripts/with-avahi for each backend and
-// screen size.
+// user, whom alone the portal serves, and on portal-gnome someone else must start sharing from
+// its tray and answer the portal's dialog (bench/portal_grant.sh). bench/session_bench.sh runs it under
+// scripts/with-xvfb --screen WxH or scripts/with-wayland, scripts/with-secret-service and scripts/with-avahi for each
+// backend and screen size.
 
 #include "bench/ChangingScreen.h"
 #include "bench/DesktopPainter.h"
@@ -56,6 +56,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -94,9 +95,11 @@ struct Backend {
 };
 
 const std::array backends{
-    Backend{u"x11"_s, u"x11"_s, false, false, false},         Backend{u"wlroots"_s, u"wlroots"_s, true, false, false},
-    Backend{u"mutter"_s, u"mutter"_s, true, false, false},    Backend{u"portal-gnome"_s, u"portal"_s, true, true, true},
-    Backend{u"portal-wlr"_s, u"portal"_s, true, true, false},
+    Backend{.name = u"x11"_s, .tarnwickBackend = u"x11"_s, .wayland = false},
+    Backend{.name = u"wlroots"_s, .tarnwickBackend = u"wlroots"_s},
+    Backend{.name = u"mutter"_s, .tarnwickBackend = u"mutter"_s},
+    Backend{.name = u"portal-gnome"_s, .tarnwickBackend = u"portal"_s, .asDesktopUser = true, .onScreen = true},
+    Backend{.name = u"portal-wlr"_s, .tarnwickBackend = u"portal"_s, .asDesktopUser = true},
 };
 
 struct Options {
