@@ -11,6 +11,9 @@
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
 //   idle:       the real capture with a still screen: frames and CPU seconds per minute
+//   small changes: the real capture under the small-change scenes (SmallChanges.h), CPU seconds
+//               per minute of its thread and of the process, then x11vnc serving the same scenes
+//               to bench_vnc_client (beside this program), its CPU per minute, and the ratio
 //   fidelity:   a test page drawn in memory (small text, 1-px line gratings, a smooth field)
 //               encoded: PSNR of the decoded frame against the exact area average of the page,
 //               JPEG bytes and time per frame; libyuv's filter, before, beside it, and ffmpeg's
@@ -29,8 +32,10 @@
 #include "bench/FfmpegScale.h"
 #include "bench/LibyuvEncoder.h"
 #include "bench/ProcessFigures.h"
+#include "bench/SmallChanges.h"
 #include "bench/Statistics.h"
 #include "bench/TestPage.h"
+#include "bench/VncPeer.h"
 
 #include "Tarnwick/capture/AreaScaler.h"
 #include "Tarnwick/capture/FrameEncoder.h"
@@ -40,6 +45,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <turbojpeg.h>
 #include <xcb/xfixes.h>
@@ -405,6 +411,86 @@ void chroma(const X11Connection &connection, QSize size)
     tjDestroy(compressor);
 }
 
+// The scene on a freshly painted page, once its frames have gone, for the time given: CPU seconds
+// per minute of the process (the capture thread's too, when given, else our viewer's), and the
+// frames or updates a second.
+struct SceneCpu {
+    double perMinute = 0;
+    double otherPerMinute = 0;
+    double perSecond = 0;
+};
+
+SceneCpu runScene(SmallChange scene, DesktopPainter &painter, int seconds, pid_t process,
+                  const std::function<double()> &other, const std::function<qint64()> &frames)
+{
+    painter.paintDesktop();
+    runFor(500ms);
+    int step = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { drawStep(scene, painter, ++step); });
+    ticker.start(stepInterval(scene));
+    const qint64 framesBefore = frames();
+    const double cpu = processCpuSeconds(process).value_or(0);
+    const double otherCpu = other();
+    const double ran = runFor(std::chrono::seconds(seconds));
+    return {(processCpuSeconds(process).value_or(0) - cpu) * 60 / ran, (other() - otherCpu) * 60 / ran,
+            double(frames() - framesBefore) / ran};
+}
+
+// The capture, then x11vnc, under each small-change scene; the capture is stopped on the way.
+void smallChangeScenes(X11ScreenCapture &capture, const int &frames, const QByteArray &display, DesktopPainter &painter,
+                       const Options &options)
+{
+    std::printf("  small changes, CPU seconds per minute, %d s each: the capture here, then x11vnc serving our "
+                "viewer\n",
+                options.seconds);
+    std::array<SceneCpu, smallChanges.size()> captured{};
+    for (std::size_t i = 0; i < smallChanges.size(); ++i) {
+        captured[i] = runScene(smallChanges[i], painter, options.seconds, getpid(), captureThreadCpuSeconds,
+                               [&] { return qint64(frames); });
+    }
+    capture.stop();
+    std::array<std::optional<SceneCpu>, smallChanges.size()> served{};
+    const QString viewer = QCoreApplication::applicationDirPath() + u"/bench_vnc_client"_s;
+    std::printf("    x11vnc -display %s -rfbport PORT %s\n", display.constData(),
+                qPrintable(VncPeer::serverArguments.join(u' ')));
+    if (!VncPeer::isInstalled()) {
+        std::printf("    x11vnc is not installed: no comparison\n");
+    } else {
+        VncPeer peer(QString::fromUtf8(display), viewer);
+        if (const std::optional<QString> failure = peer.start(10s)) {
+            std::printf("    x11vnc: %s\n", qPrintable(*failure));
+        } else {
+            for (std::size_t i = 0; i < smallChanges.size() && !peer.failure(); ++i) {
+                served[i] = runScene(
+                    smallChanges[i], painter, options.seconds, peer.serverPid(),
+                    [&] { return processCpuSeconds(peer.clientPid()).value_or(0); }, [&] { return peer.updates(); });
+            }
+            if (peer.failure()) {
+                std::printf("    x11vnc: %s\n", qPrintable(*peer.failure()));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < smallChanges.size(); ++i) {
+        const bool block = smallChanges[i] == SmallChange::block;
+        std::printf("    %s\n", describe(smallChanges[i]));
+        const QByteArray target =
+            block ? QByteArray() : u"   (target for tarnwick ≤ %1 s)"_s.arg(oneCharacterSecondsTarget).toUtf8();
+        std::printf("      capture   %5.1f frames/s   thread %.3f s, process %.3f s CPU per minute%s\n",
+                    captured[i].perSecond, captured[i].otherPerMinute, captured[i].perMinute, target.constData());
+        if (!served[i]) {
+            continue;
+        }
+        std::printf("      x11vnc    %5.1f updates/s  %.3f s CPU per minute (our viewer %.3f s, not counted)\n",
+                    served[i]->perSecond, served[i]->perMinute, served[i]->otherPerMinute);
+        if (served[i]->perMinute > 0) {
+            const QByteArray note = block ? u"   (target ≤ %1)"_s.arg(smallChangeRatioTarget).toUtf8() : QByteArray();
+            std::printf("      the process's CPU per minute against x11vnc's: %.2f%s\n",
+                        captured[i].perMinute / served[i]->perMinute, note.constData());
+        }
+    }
+}
+
 void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const Options &options)
 {
     X11ScreenCapture capture(display);
@@ -447,6 +533,8 @@ void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const 
     std::printf("    %d frames, capture thread %.3f s CPU per minute, whole process %.3f s per minute\n", frames,
                 (captureThreadCpuSeconds() - thread) * perMinute,
                 (processCpuSeconds(getpid()).value_or(0) - process) * perMinute);
+
+    smallChangeScenes(capture, frames, display, painter, options);
 }
 
 } // namespace
