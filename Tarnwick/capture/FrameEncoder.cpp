@@ -30,8 +30,7 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype maximumFrameBytes)
     : m_sourceSize(sourceSize), m_outputSize(outputSize), m_scaler(sourceSize, outputSize), m_planes(outputSize),
-      m_workers(helperThreads()),
-      m_compressor(outputSize, m_workers, m_workers.helperThreads() + 1, maximumFrameBytes)
+      m_workers(helperThreads()), m_compressor(outputSize, m_workers, m_workers.helperThreads() + 1, maximumFrameBytes)
 {
     for (int strip = 0; strip < m_compressor.strips(); ++strip) {
         m_scratches.push_back(m_scaler.makeScratch());
@@ -72,8 +71,8 @@ bool FrameEncoder::acceptsImage(const BgraImageView &image) const
 void FrameEncoder::collectChangedRows(const ImageDamage &damage)
 {
     m_changed.clear();
-    const bool trusted = m_planesHeld && !damage.isAll() &&
-                         damage.imageSize() == QSize(m_sourceSize.width, m_sourceSize.height);
+    const bool trusted =
+        m_planesHeld && !damage.isAll() && damage.imageSize() == QSize(m_sourceSize.width, m_sourceSize.height);
     if (!trusted) {
         m_changed.push_back({0, m_compressor.mcuRows()});
         return;

@@ -109,6 +109,12 @@ public:
             spa.datas[0].chunk->offset = 0;
             spa.datas[0].chunk->stride = m_width * 4;
             spa.datas[0].chunk->size = quint32(m_width * 4 * m_height);
+            // Numbered as compositors number theirs, so that the reader sees that none was lost.
+            if (auto *header = static_cast<spa_meta_header *>(
+                    spa_buffer_find_meta_data(&spa, SPA_META_Header, sizeof(spa_meta_header)))) {
+                *header = spa_meta_header{};
+                header->seq = m_sequence++;
+            }
             if (spa_meta *metadata = spa_buffer_find_meta(&spa, SPA_META_VideoDamage)) {
                 auto *regions = static_cast<spa_meta_region *>(metadata->data);
                 const std::size_t room = metadata->size / sizeof(spa_meta_region);
@@ -125,6 +131,14 @@ public:
         }
         pw_thread_loop_unlock(m_loop);
         return buffer != nullptr;
+    }
+
+    // The next image is numbered as if one had been lost on the way.
+    void skipSequence()
+    {
+        pw_thread_loop_lock(m_loop);
+        ++m_sequence;
+        pw_thread_loop_unlock(m_loop);
     }
 
     // The source goes away, as when the compositor stops sharing.
@@ -174,6 +188,7 @@ private:
 
     int m_width;
     int m_height;
+    quint64 m_sequence = 0;
     pw_thread_loop *m_loop = nullptr;
     pw_context *m_context = nullptr;
     pw_core *m_core = nullptr;

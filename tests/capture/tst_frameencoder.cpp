@@ -355,8 +355,8 @@ void TestFrameEncoder::changedRowsMatchAWholeEncode_data()
 {
     QTest::addColumn<FrameSize>("size");
     QTest::addColumn<QList<QRect>>("changes");
-    for (const FrameSize size : {FrameSize{1920, 1080}, FrameSize{2560, 1440}, FrameSize{3840, 2160},
-                                 FrameSize{1366, 767}}) {
+    for (const FrameSize size :
+         {FrameSize{1920, 1080}, FrameSize{2560, 1440}, FrameSize{3840, 2160}, FrameSize{1366, 767}}) {
         const QByteArray name = QByteArray::number(size.width) + "x" + QByteArray::number(size.height);
         const int width = size.width;
         const int height = size.height;
@@ -368,7 +368,8 @@ void TestFrameEncoder::changedRowsMatchAWholeEncode_data()
         QTest::newRow((name + " one row two rows of blocks read").constData())
             << size << QList<QRect>{{100, shared, 1, 1}};
         QTest::newRow((name + " a character").constData()) << size << QList<QRect>{{600, 333, 9, 14}};
-        QTest::newRow((name + " overlapping").constData()) << size << QList<QRect>{{10, 100, 300, 200}, {200, 250, 300, 200}};
+        QTest::newRow((name + " overlapping").constData())
+            << size << QList<QRect>{{10, 100, 300, 200}, {200, 250, 300, 200}};
         QTest::newRow((name + " everything").constData()) << size << QList<QRect>{{0, 0, width, height}};
     }
 }

@@ -185,32 +185,39 @@ void TestPipeWireCapture::damageReachesTheEncoder()
     QVERIFY(rig.received.damage.first().isAll()); // the first image, whatever its damage
 
     const QRect changed(10, 20, 30, 40);
+    const QRect first(100, 100, 10, 10);
+    const QRect second(300, 200, 20, 20);
     QVERIFY(rig.producer.send(green, {changed, QRect(600, 470, 100, 100)}));
     QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 2, frameTimeout);
     QCOMPARE(rig.received.damage.last().rectangles(), QList<QRect>({changed, QRect(600, 470, 40, 10)}));
 
+    // A buffer lost on the way takes its damage with it: the gap in the buffers' numbers makes the
+    // next image all new.
+    rig.producer.skipSequence();
+    QVERIFY(rig.producer.send(blue, {first}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 3, frameTimeout);
+    QVERIFY(rig.received.damage.last().isAll());
+
     // Two changes just after a frame was taken: the pacer holds them, and the second replaces the
-    // first. What reaches the encoder is the damage of what the stream read, never more, and of
-    // the last change at least: on a busy machine PipeWire itself may recycle the first buffer
-    // before it is read. That the damage of replaced images adds up, NewestFrame's test shows.
-    const QRect first(100, 100, 10, 10);
-    const QRect second(300, 200, 20, 20);
+    // first. What reaches the encoder covers both, or all of the image where PipeWire itself
+    // recycled the first buffer before it was read, as it may on a busy machine.
     bool sent = false;
-    rig.received.afterFrame = [&] { sent = rig.producer.send(blue, {first}) && rig.producer.send(red, {second}); };
-    QVERIFY(rig.producer.send(green, {changed}));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 3, frameTimeout);
+    rig.received.afterFrame = [&] { sent = rig.producer.send(green, {first}) && rig.producer.send(red, {second}); };
+    QVERIFY(rig.producer.send(blue, {changed}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 4, frameTimeout);
     QVERIFY(sent);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 4 && near(rig.received.frames.last().pixel(320, 240), red),
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 5 && near(rig.received.frames.last().pixel(320, 240), red),
                              frameTimeout);
     QTest::qWait(quietPeriod);
     QRegion since;
-    for (qsizetype frame = 3; frame < rig.received.damage.size(); ++frame) {
-        QVERIFY(!rig.received.damage[frame].isAll());
+    bool all = false;
+    for (qsizetype frame = 4; frame < rig.received.damage.size(); ++frame) {
+        all = all || rig.received.damage[frame].isAll();
         for (const QRect &rectangle : rig.received.damage[frame].rectangles())
             since += rectangle;
     }
-    QVERIFY(QRegion(second).subtracted(since).isEmpty());
-    QVERIFY(since.subtracted(QRegion(first) + second).isEmpty());
+    QVERIFY(all || (QRegion(first) + second).subtracted(since).isEmpty());
+    QVERIFY(all || since.subtracted(QRegion(first) + second).isEmpty());
     QVERIFY(rig.received.errors.isEmpty());
 }
 

@@ -246,9 +246,14 @@ void PipeWireStream::readBuffers()
     const QSize size(m_size.width, m_size.height);
     while (pw_buffer *buffer = pw_stream_dequeue_buffer(m_stream)) {
         const spa_buffer &spa = *buffer->buffer;
-        const ImageDamage damage = !bufferHoldsImage(spa) ? ImageDamage(size)
-                                   : m_wholeImageNext     ? ImageDamage::all(size)
-                                                          : bufferDamage(spa, size);
+        // The damage is the change since the producer's buffer before, which is only what we read
+        // last when no buffer was dropped in between: the buffers' numbers must follow on.
+        const std::optional<std::uint64_t> sequence = bufferSequence(spa);
+        const bool followsOn = sequence && m_lastSequence && *sequence == *m_lastSequence + 1;
+        m_lastSequence = sequence;
+        const ImageDamage damage = !bufferHoldsImage(spa)           ? ImageDamage(size)
+                                   : m_wholeImageNext || !followsOn ? ImageDamage::all(size)
+                                                                    : bufferDamage(spa, size);
         if (!damage.isEmpty() && !m_ended) {
             const spa_data &plane = spa.datas[0];
             const qsizetype rowBytes = qsizetype(m_size.width) * 4;

@@ -11,6 +11,7 @@
 
 #include <pipewire/pipewire.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +67,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_nodeId = PW_ID_ANY;
     FrameSize m_size;
-    bool m_wholeImageNext = true; // the first image, or one after an image that was not passed on
+    bool m_wholeImageNext = true;                // the first image, or one after an image that was not passed on
+    std::optional<std::uint64_t> m_lastSequence; // of the buffer read last
     bool m_ended = false;
 };
 

@@ -45,6 +45,16 @@ bool bufferHoldsImage(const spa_buffer &buffer)
     return header == nullptr || (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) == 0;
 }
 
+std::optional<std::uint64_t> bufferSequence(const spa_buffer &buffer)
+{
+    const auto *header = static_cast<const spa_meta_header *>(
+        spa_buffer_find_meta_data(lookable(buffer), SPA_META_Header, sizeof(spa_meta_header)));
+    if (header == nullptr) {
+        return std::nullopt;
+    }
+    return header->seq;
+}
+
 ImageDamage bufferDamage(const spa_buffer &buffer, QSize imageSize)
 {
     spa_meta *metadata = spa_buffer_find_meta(lookable(buffer), SPA_META_VideoDamage);
