@@ -3,8 +3,6 @@
 
 #include "bench/DesktopPainter.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -36,34 +34,7 @@ Result<QSize, QString> DesktopPainter::wholeScreen(const X11Connection &connecti
 void DesktopPainter::paintDesktop()
 {
     const int width = m_size.width();
-    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(m_size.height()), 0xfff4f4f2);
-    QRandomGenerator random(6);
-    for (int y = 0; y < m_size.height(); ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t &pixel = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-            if (y < 40) {
-                pixel = 0xff000000 | (std::uint32_t(40 + y * 3) << 16) | (std::uint32_t(60 + x % 128) << 8) | 200;
-            } else if (x < 260) {
-                pixel = 0xff2d3e50;
-            }
-        }
-    }
-    for (int line = 60; line + 14 < m_size.height(); line += 20) {
-        for (int x = 290; x + 8 < width - 40;) {
-            const int glyph = 5 + int(random.bounded(5));
-            if (random.bounded(7) != 0) {
-                const std::uint32_t ink = random.bounded(9) == 0 ? 0xff1a5fb4 : 0xff222222;
-                for (int y = line; y < line + 12; ++y) {
-                    for (int dx = 0; dx < glyph; ++dx) {
-                        if (random.bounded(3) != 0) {
-                            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x + dx)] = ink;
-                        }
-                    }
-                }
-            }
-            x += glyph + 2;
-        }
-    }
+    const std::vector<std::uint32_t> pixels = desktopPage(m_size);
     // In strips, well under the largest request.
     for (int y = 0; y < m_size.height(); y += 32) {
         const int rows = std::min(32, m_size.height() - y);
@@ -76,11 +47,20 @@ void DesktopPainter::paintDesktop()
 
 void DesktopPainter::change(int step)
 {
-    const std::uint32_t colour = 0xff000000 | std::uint32_t((step * 40) % 256) << 16 | 0x8040;
-    xcb_change_gc(m_connection.get(), m_gc, XCB_GC_FOREGROUND, &colour);
-    const xcb_rectangle_t block{std::int16_t(300 + (step * 17) % (m_size.width() - 700)),
-                                std::int16_t(100 + (step * 11) % (m_size.height() - 400)), 320, 200};
-    xcb_poly_fill_rectangle(m_connection.get(), m_connection.root(), m_gc, 1, &block);
+    fill(changeBlock(m_size, step));
+}
+
+void DesktopPainter::blinkCursor(int step)
+{
+    fill(cursorBlink(step));
+}
+
+void DesktopPainter::fill(const Block &block)
+{
+    xcb_change_gc(m_connection.get(), m_gc, XCB_GC_FOREGROUND, &block.colour);
+    const xcb_rectangle_t rectangle{std::int16_t(block.rect.x()), std::int16_t(block.rect.y()),
+                                    std::uint16_t(block.rect.width()), std::uint16_t(block.rect.height())};
+    xcb_poly_fill_rectangle(m_connection.get(), m_connection.root(), m_gc, 1, &rectangle);
     sync();
 }
 

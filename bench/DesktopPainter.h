@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "bench/DesktopScene.h"
+
 #include "Tarnwick/common/Result.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 
@@ -11,8 +13,7 @@
 
 namespace tarnwick::bench {
 
-// Paints something like a desktop on the root window: a light page of dark glyph-sized marks in
-// lines, a coloured sidebar and a gradient title bar; and a moving block for the changes.
+// Paints the benchmarks' desktop (DesktopScene.h) on the root window, and its moving block.
 class DesktopPainter {
 public:
     // The screen from (0, 0) to size; the connection must outlive the painter.
@@ -26,8 +27,11 @@ public:
     void paintDesktop();
     // Each step fills the block at a place and in a colour of its own.
     void change(int step);
+    // Each step blinks the cursor.
+    void blinkCursor(int step);
 
 private:
+    void fill(const Block &block);
     void sync();
 
     const X11Connection &m_connection;

@@ -34,8 +34,10 @@ std::optional<QString> storePairingCode(const QString &code)
     return std::nullopt;
 }
 
-HostProcess::HostProcess(QString program) : m_program(std::move(program))
+HostProcess::HostProcess(QString program, QStringList arguments, const QProcessEnvironment &environment)
+    : m_program(std::move(program)), m_arguments(std::move(arguments))
 {
+    m_process.setProcessEnvironment(environment);
     // Standard output stays quiet: the host prints its status lines only on a terminal.
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -48,7 +50,7 @@ HostProcess::~HostProcess()
 
 Result<quint16, QString> HostProcess::start(std::chrono::milliseconds timeout)
 {
-    m_process.start(m_program, {});
+    m_process.start(m_program, m_arguments);
     if (!m_process.waitForStarted()) {
         return u"%1 did not start: %2"_s.arg(m_program, m_process.errorString());
     }

@@ -20,10 +20,12 @@ namespace tarnwick::bench {
 
 // The real tarnwick program as a child of the bench, on the desktop and the buses the bench runs
 // on. Its messages go to the bench's standard error; it is stopped by its PID at the latest when
-// this object goes.
+// this object goes. The program may be one that execs tarnwick (setpriv, say), with arguments
+// and an environment of its own: the PID is then still tarnwick's.
 class HostProcess {
 public:
-    explicit HostProcess(QString program);
+    explicit HostProcess(QString program, QStringList arguments = {},
+                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     ~HostProcess();
     HostProcess(const HostProcess &) = delete;
     HostProcess &operator=(const HostProcess &) = delete;
@@ -38,6 +40,7 @@ private:
     [[nodiscard]] static std::optional<quint16> advertisedPort();
 
     QString m_program;
+    QStringList m_arguments;
     QProcess m_process;
 };
 

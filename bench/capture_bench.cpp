@@ -4,16 +4,20 @@
 // Screen capture costs on a private Xvfb of each size, printed, never judged:
 //
 //   per frame:  grab (MIT-SHM with the pointer drawn in), scale and convert to 4:2:0 planes
-//               by each route and by libyuv's filter as the encoder had it before, compress,
+//               by the encoder and by libyuv's filter as the encoder had it before, compress,
 //               and the total; median and 95th percentile of wall time on one core and the
 //               median of the thread's CPU time, with the JPEG size
 //   streaming:  the real capture with the screen changing all the time: frames per second and
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
 //   idle:       the real capture with a still screen: frames and CPU seconds per minute
+//   small changes: the real capture under the small-change scenes (SmallChanges.h), CPU seconds
+//               per minute of its thread and of the process, then x11vnc serving the same scenes
+//               to bench_vnc_client (beside this program), its CPU per minute, and the ratio
 //   fidelity:   a test page drawn in memory (small text, 1-px line gratings, a smooth field)
-//               encoded by each route: PSNR of the decoded frame against the exact area average
-//               of the page, JPEG bytes and time per frame; libyuv's filter, before, beside it
+//               encoded: PSNR of the decoded frame against the exact area average of the page,
+//               JPEG bytes and time per frame; libyuv's filter, before, beside it, and ffmpeg's
+//               bicubic scale and Motion JPEG at its best quality whose frame is no larger
 //   chroma:     the scaled page compressed 4:2:0 and 4:4:4 at quality 62: size, time, and how
 //               close the decoded marks come to the original (PSNR over the whole frame and
 //               over the coloured marks alone, where halved chroma shows first)
@@ -25,10 +29,13 @@
 #include "bench/ChildProcess.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
+#include "bench/FfmpegScale.h"
 #include "bench/LibyuvEncoder.h"
 #include "bench/ProcessFigures.h"
+#include "bench/SmallChanges.h"
 #include "bench/Statistics.h"
 #include "bench/TestPage.h"
+#include "bench/VncPeer.h"
 
 #include "Tarnwick/capture/AreaScaler.h"
 #include "Tarnwick/capture/FrameEncoder.h"
@@ -38,6 +45,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <turbojpeg.h>
 #include <xcb/xfixes.h>
@@ -138,11 +146,9 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
     free(xcb_xfixes_query_version_reply(connection.get(), xcb_xfixes_query_version(connection.get(), 2, 0), nullptr));
     X11ScreenGrabber grabber(connection, size);
     const FrameSize source{size.width(), size.height()};
-    FrameEncoder convertFirst(source, FrameEncoder::Route::convertThenScale);
-    FrameEncoder scaleFirst(source, FrameEncoder::Route::scaleThenConvert);
+    FrameEncoder encoder(source);
     LibyuvEncoder before(source);
-    Path paths[] = {pathOf("convert then scale", convertFirst), pathOf("scale then convert", scaleFirst),
-                    pathOf("libyuv's filter, before", before)};
+    Path paths[] = {pathOf("the encoder", encoder), pathOf("libyuv's filter, before", before)};
     std::vector<double> grabs;
     const QRect rectangle(QPoint(0, 0), size);
     for (int frame = 0; frame < options.frames; ++frame) {
@@ -150,7 +156,8 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
         for (Path &path : paths) {
             const Clock::time_point start = Clock::now();
             const double startCpu = threadCpuMilliseconds();
-            const std::optional<BgraImageView> image = grabber.grab(rectangle);
+            ImageDamage damage = ImageDamage::all(size); // the whole grab, each time
+            const std::optional<BgraImageView> image = grabber.grab(rectangle, damage);
             const Clock::time_point grabbed = Clock::now();
             const double grabbedCpu = threadCpuMilliseconds();
             if (!image || !path.toPlanes(*image)) {
@@ -171,7 +178,7 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
         }
     }
     const Summary grab = summarise(grabs);
-    const FrameSize output = convertFirst.outputSize();
+    const FrameSize output = encoder.outputSize();
     std::printf("  per frame, %d frames, to %d×%d (ms, wall median / p95, CPU median)%s\n", options.frames,
                 output.width, output.height, grabber.usesSharedMemory() ? "" : ", without shared memory");
     std::printf("    grab with pointer         %6.2f / %6.2f\n", grab.median, grab.p95);
@@ -187,9 +194,6 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
         std::printf("      total                   %6.2f / %6.2f, CPU %6.2f   JPEG %.0f / %.0f bytes\n", total.median,
                     total.p95, summarise(path.totalCpu).median, bytes.median, bytes.p95);
     }
-    const bool firstFaster = summarise(paths[0].scaleCpu).median <= summarise(paths[1].scaleCpu).median;
-    std::printf("    faster here (CPU): %s; the encoder picks %s\n", paths[firstFaster ? 0 : 1].name,
-                paths[FrameEncoder::fasterRoute(source) == FrameEncoder::Route::convertThenScale ? 0 : 1].name);
 }
 
 struct Fidelity {
@@ -301,6 +305,37 @@ PagePsnr psnr(tjhandle decompressor, const QByteArray &jpeg, FrameSize size, con
             {score(squared[0], samples[0]), score(squared[1], samples[1]), score(squared[2], samples[2])}};
 }
 
+// ffmpeg's bicubic scale and Motion JPEG at the smallest -q:v (the best quality) whose frame is no
+// larger than the encoder's, scored as the encoder is; its CPU per frame leaves its start-up out.
+void ffmpegFidelity(const QImage &page, FrameSize output, qsizetype budget, const std::vector<double> &reference,
+                    tjhandle decompressor, int frames)
+{
+    std::optional<FfmpegFrame> fitting;
+    int quality = 2;
+    for (; quality <= 31; ++quality) {
+        fitting = ffmpegFrame(page, output, quality, 1);
+        if (!fitting) {
+            std::printf("    ffmpeg failed (is it installed?)\n");
+            return;
+        }
+        if (fitting->jpeg.size() <= budget) {
+            break;
+        }
+    }
+    if (quality > 31) {
+        std::printf("    ffmpeg: no -q:v gives a frame of at most %lld bytes\n", static_cast<long long>(budget));
+        return;
+    }
+    frames = std::max(frames, 2);
+    const std::optional<FfmpegFrame> timed = ffmpegFrame(page, output, quality, frames);
+    const double cpu = timed ? (timed->cpuMilliseconds - fitting->cpuMilliseconds) / (frames - 1) : 0;
+    const PagePsnr score = psnr(decompressor, fitting->jpeg, output, reference);
+    std::printf("    %-26s PSNR %5.1f dB (text %4.1f, gratings %4.1f, smooth %4.1f)  %7lld bytes  -q:v %d, CPU "
+                "%6.2f ms (%d frames, one thread)\n",
+                "ffmpeg bicubic + mjpeg", score.whole, score.thirds[0], score.thirds[1], score.thirds[2],
+                static_cast<long long>(fitting->jpeg.size()), quality, cpu, frames);
+}
+
 void testPageFidelity(QSize size, const Options &options)
 {
     const QImage page = drawTestPage(size);
@@ -312,15 +347,12 @@ void testPageFidelity(QSize size, const Options &options)
     std::printf("  test page to %d×%d: PSNR against its exact area average, JPEG, time per frame (wall median / "
                 "p95, CPU median)\n",
                 output.width, output.height);
-    FrameEncoder convertFirst(source, FrameEncoder::Route::convertThenScale);
-    FrameEncoder scaleFirst(source, FrameEncoder::Route::scaleThenConvert);
+    FrameEncoder encoder(source);
     LibyuvEncoder before(source);
-    Path paths[] = {pathOf("convert then scale", convertFirst), pathOf("scale then convert", scaleFirst),
-                    pathOf("libyuv's filter, before", before)};
-    const FrameEncoder::Route picked = FrameEncoder::fasterRoute(source);
+    Path paths[] = {pathOf("the encoder", encoder), pathOf("libyuv's filter, before", before)};
     const int frames = std::min(options.frames, 50);
-    for (std::size_t index = 0; index < std::size(paths); ++index) {
-        Path &path = paths[index];
+    qsizetype encoderBytes = 0;
+    for (Path &path : paths) {
         std::optional<QByteArray> jpeg;
         for (int frame = 0; frame < frames; ++frame) {
             const Clock::time_point start = Clock::now();
@@ -330,29 +362,33 @@ void testPageFidelity(QSize size, const Options &options)
             path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
         }
         const Summary time = summarise(path.total);
-        const bool encoders = (index == 0 && picked == FrameEncoder::Route::convertThenScale) ||
-                              (index == 1 && picked == FrameEncoder::Route::scaleThenConvert);
         const PagePsnr score = jpeg ? psnr(decompressor, *jpeg, output, reference) : PagePsnr{};
+        if (&path == &paths[0]) {
+            encoderBytes = jpeg ? jpeg->size() : 0;
+        }
         std::printf("    %-26s PSNR %5.1f dB (text %4.1f, gratings %4.1f, smooth %4.1f)  %7lld bytes  %6.2f / %6.2f "
-                    "ms, CPU %6.2f ms%s\n",
+                    "ms, CPU %6.2f ms\n",
                     path.name, score.whole, score.thirds[0], score.thirds[1], score.thirds[2],
                     jpeg ? static_cast<long long>(jpeg->size()) : 0LL, time.median, time.p95,
-                    summarise(path.totalCpu).median, encoders ? "  (the encoder's route)" : "");
+                    summarise(path.totalCpu).median);
     }
+    ffmpegFidelity(page, output, encoderBytes, reference, decompressor, frames);
     tjDestroy(decompressor);
 }
 
 void chroma(const X11Connection &connection, QSize size)
 {
     X11ScreenGrabber grabber(connection, size);
-    const std::optional<BgraImageView> image = grabber.grab(QRect(QPoint(0, 0), size));
+    ImageDamage damage(size);
+    const std::optional<BgraImageView> image = grabber.grab(QRect(QPoint(0, 0), size), damage);
     if (!image) {
         return;
     }
     const FrameSize output = outputFrameSize(size.width(), size.height());
     std::vector<std::uint8_t> scaled(std::size_t(output.width) * std::size_t(output.height) * 4);
-    AreaScaler(FrameSize{image->width, image->height}, output, 4)
-        .scale(image->pixels, int(image->bytesPerLine), scaled.data(), output.width * 4);
+    const AreaScaler scaler(FrameSize{image->width, image->height}, output, 4);
+    AreaScaler::Scratch scratch = scaler.makeScratch();
+    scaler.scale(image->pixels, int(image->bytesPerLine), scaled.data(), output.width * 4, scratch);
     tjhandle compressor = tjInitCompress();
     tjhandle decompressor = tjInitDecompress();
     std::printf("  chroma at quality 62, %d×%d\n", output.width, output.height);
@@ -373,6 +409,86 @@ void chroma(const X11Connection &connection, QSize size)
     }
     tjDestroy(decompressor);
     tjDestroy(compressor);
+}
+
+// The scene on a freshly painted page, once its frames have gone, for the time given: CPU seconds
+// per minute of the process (the capture thread's too, when given, else our viewer's), and the
+// frames or updates a second.
+struct SceneCpu {
+    double perMinute = 0;
+    double otherPerMinute = 0;
+    double perSecond = 0;
+};
+
+SceneCpu runScene(SmallChange scene, DesktopPainter &painter, int seconds, pid_t process,
+                  const std::function<double()> &other, const std::function<qint64()> &frames)
+{
+    painter.paintDesktop();
+    runFor(500ms);
+    int step = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { drawStep(scene, painter, ++step); });
+    ticker.start(stepInterval(scene));
+    const qint64 framesBefore = frames();
+    const double cpu = processCpuSeconds(process).value_or(0);
+    const double otherCpu = other();
+    const double ran = runFor(std::chrono::seconds(seconds));
+    return {(processCpuSeconds(process).value_or(0) - cpu) * 60 / ran, (other() - otherCpu) * 60 / ran,
+            double(frames() - framesBefore) / ran};
+}
+
+// The capture, then x11vnc, under each small-change scene; the capture is stopped on the way.
+void smallChangeScenes(X11ScreenCapture &capture, const int &frames, const QByteArray &display, DesktopPainter &painter,
+                       const Options &options)
+{
+    std::printf("  small changes, CPU seconds per minute, %d s each: the capture here, then x11vnc serving our "
+                "viewer\n",
+                options.seconds);
+    std::array<SceneCpu, smallChanges.size()> captured{};
+    for (std::size_t i = 0; i < smallChanges.size(); ++i) {
+        captured[i] = runScene(smallChanges[i], painter, options.seconds, getpid(), captureThreadCpuSeconds,
+                               [&] { return qint64(frames); });
+    }
+    capture.stop();
+    std::array<std::optional<SceneCpu>, smallChanges.size()> served{};
+    const QString viewer = QCoreApplication::applicationDirPath() + u"/bench_vnc_client"_s;
+    std::printf("    x11vnc -display %s -rfbport PORT %s\n", display.constData(),
+                qPrintable(VncPeer::serverArguments.join(u' ')));
+    if (!VncPeer::isInstalled()) {
+        std::printf("    x11vnc is not installed: no comparison\n");
+    } else {
+        VncPeer peer(QString::fromUtf8(display), viewer);
+        if (const std::optional<QString> failure = peer.start(10s)) {
+            std::printf("    x11vnc: %s\n", qPrintable(*failure));
+        } else {
+            for (std::size_t i = 0; i < smallChanges.size() && !peer.failure(); ++i) {
+                served[i] = runScene(
+                    smallChanges[i], painter, options.seconds, peer.serverPid(),
+                    [&] { return processCpuSeconds(peer.clientPid()).value_or(0); }, [&] { return peer.updates(); });
+            }
+            if (peer.failure()) {
+                std::printf("    x11vnc: %s\n", qPrintable(*peer.failure()));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < smallChanges.size(); ++i) {
+        const bool block = smallChanges[i] == SmallChange::block;
+        std::printf("    %s\n", describe(smallChanges[i]));
+        const QByteArray target =
+            block ? QByteArray() : u"   (target for tarnwick ≤ %1 s)"_s.arg(oneCharacterSecondsTarget).toUtf8();
+        std::printf("      capture   %5.1f frames/s   thread %.3f s, process %.3f s CPU per minute%s\n",
+                    captured[i].perSecond, captured[i].otherPerMinute, captured[i].perMinute, target.constData());
+        if (!served[i]) {
+            continue;
+        }
+        std::printf("      x11vnc    %5.1f updates/s  %.3f s CPU per minute (our viewer %.3f s, not counted)\n",
+                    served[i]->perSecond, served[i]->perMinute, served[i]->otherPerMinute);
+        if (served[i]->perMinute > 0) {
+            const QByteArray note = block ? u"   (target ≤ %1)"_s.arg(smallChangeRatioTarget).toUtf8() : QByteArray();
+            std::printf("      the process's CPU per minute against x11vnc's: %.2f%s\n",
+                        captured[i].perMinute / served[i]->perMinute, note.constData());
+        }
+    }
 }
 
 void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const Options &options)
@@ -417,6 +533,8 @@ void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const 
     std::printf("    %d frames, capture thread %.3f s CPU per minute, whole process %.3f s per minute\n", frames,
                 (captureThreadCpuSeconds() - thread) * perMinute,
                 (processCpuSeconds(getpid()).value_or(0) - process) * perMinute);
+
+    smallChangeScenes(capture, frames, display, painter, options);
 }
 
 } // namespace

@@ -1,31 +1,49 @@
 // SPDX-FileCopyrightText: 2026 The Tarnwick developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The real tarnwick program with a phone connected, on the private desktop the bench runs on,
-// beside ffmpeg doing the same job; figures printed, never judged:
+// The real tarnwick program with a phone connected, on the private desktop the bench runs on, X11
+// beside ffmpeg doing the same job, or a Wayland backend beside the X11 row; figures printed,
+// never judged:
 //
 //   streaming:  the screen changing 60 times a second, first under ffmpeg alone (with the
 //               threads it picks, then with one), then under tarnwick alone with a phone that
 //               acknowledges every frame at once, each for the same time: frames per second, CPU
 //               seconds (user and system) of the whole process per frame, of tarnwick's capture
 //               thread too, mean JPEG size, and tarnwick's share of ffmpeg's CPU per frame
-//   latency:    from a change on a still screen (drawn, and the X server's answer back) to the last
-//               byte of the frame that shows it at the phone: median and 95th percentile
+//   latency:    from a change on a still screen (drawn, and the display server's answer back: the X
+//               server's reply to a round trip, the compositor's frame callback of the commit) to
+//               the last byte of the frame that shows it at the phone: median and 95th percentile
 //   idle:       CPU seconds per minute of tarnwick with a still screen and the phone connected
 //   memory:     tarnwick's resident and peak resident memory after streaming
+//   scenes:     on X11, CPU seconds per minute of tarnwick with the phone under small changes (the
+//               block moving 60 times a second; a cursor blinking once a second), then of x11vnc
+//               serving the same scenes to bench_vnc_client (--vnc-client), and their ratio
+//   rows:       with --rows, one line of the backend's figures appended to the file; a Wayland
+//               row is set against the X11 row of the same size there (CPU per frame, ≤ 1.2×)
 //
-//   bench_session --tarnwick PATH [--seconds S] [--samples N] [--idle-seconds S] [--ffmpeg-quality Q]
+//   bench_session --tarnwick PATH [--backend B] [--desktop-client PATH] [--vnc-client PATH]
+//                 [--rows FILE] [--seconds S] [--samples N] [--idle-seconds S] [--scene-seconds S]
+//                 [--ffmpeg-quality Q]
 //
-// It needs an X display whose one primary monitor covers the screen, a Secret Service and an
-// Avahi daemon: bench/session_bench.sh runs it under scripts/with-xvfb --screen WxH,
-// scripts/with-secret-service and scripts/with-avahi for each screen size.
+// It needs a Secret Service, an Avahi daemon and the desktop: on X11 (the default) a display
+// whose one primary monitor covers the screen; on wlroots, mutter, portal-gnome and portal-wlr
+// the stack of scripts/with-wayland, on which bench_wayland_desktop (--desktop-client) draws.
+// tarnwick is told its backend (TARNWICK_BACKEND); on the portal stacks it runs as the desktop's
+// user, whom alone the portal serves, and on portal-gnome someone else must start sharing from
+// its tray and answer the portal's dialog (bench/portal_grant.sh). bench/session_bench.sh runs it under
+// scripts/with-xvfb --screen WxH or scripts/with-wayland, scripts/with-secret-service and scripts/with-avahi for each
+// backend and screen size.
 
+#include "bench/ChangingScreen.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
 #include "bench/FfmpegGrab.h"
 #include "bench/HostProcess.h"
 #include "bench/ProcessFigures.h"
+#include "bench/SmallChanges.h"
 #include "bench/Statistics.h"
+#include "bench/VncPeer.h"
+#include "bench/WaylandDesktop.h"
 #include "client/PhoneClient.h"
 
 #include "Tarnwick/capture/FrameSize.h"
@@ -34,8 +52,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -59,8 +81,34 @@ constexpr auto warmUp = 1s;
 // Longer than the 1/15 s between frames, so that each change is taken at once, alone.
 constexpr auto restBetweenChanges = 150ms;
 
+// The desktops the bench runs on, as session_bench.sh names them, and tarnwick's backend on each.
+struct Backend {
+    QString name;
+    QString tarnwickBackend;
+    bool wayland = true;
+    // The portal serves its own user's programs alone.
+    bool asDesktopUser = false;
+    // Where sharing starts only once a person asks, from tarnwick's tray: its window, which comes
+    // with the tray, is on screen. Everywhere else it is kept off screen, so that the desktop is
+    // all the host shares.
+    bool onScreen = false;
+};
+
+const std::array backends{
+    Backend{.name = u"x11"_s, .tarnwickBackend = u"x11"_s, .wayland = false},
+    Backend{.name = u"wlroots"_s, .tarnwickBackend = u"wlroots"_s},
+    Backend{.name = u"mutter"_s, .tarnwickBackend = u"mutter"_s},
+    Backend{.name = u"portal-gnome"_s, .tarnwickBackend = u"portal"_s, .asDesktopUser = true, .onScreen = true},
+    Backend{.name = u"portal-wlr"_s, .tarnwickBackend = u"portal"_s, .asDesktopUser = true},
+};
+
 struct Options {
     QString tarnwick;
+    Backend backend = backends.front();
+    QString desktopClient;
+    QString vncClient;
+    QString rows;
+    int sceneSeconds = 20;
     int seconds = 10;
     int samples = 100;
     int idleSeconds = 10;
@@ -107,8 +155,9 @@ struct Marks {
 
 struct Latency {
     std::vector<double> milliseconds;
-    int missed = 0; // changes whose frame did not come
-    int stray = 0;  // frames that came while the screen was still
+    int unshown = 0; // changes the display server did not say it had shown
+    int missed = 0;  // changes whose frame did not come
+    int stray = 0;   // frames that came while the screen was still
 };
 
 struct Idle {
@@ -123,12 +172,35 @@ struct FfmpegFigures {
     std::optional<QString> failure;
 };
 
+// What one program did in a scene: frames or updates, its CPU, and that of our viewer if it had one.
+struct SceneRun {
+    double seconds = 0;
+    qint64 frames = 0;
+    double cpuSeconds = 0;
+    std::optional<double> viewerCpuSeconds;
+
+    [[nodiscard]] double perSecond() const { return double(frames) / seconds; }
+    [[nodiscard]] static double perMinute(double cpu, double seconds) { return cpu * 60 / seconds; }
+};
+
+struct SceneFigures {
+    std::optional<SceneRun> tarnwick;
+    std::optional<SceneRun> x11vnc;
+};
+
+struct Scenes {
+    std::array<SceneFigures, smallChanges.size()> figures;
+    // Why x11vnc is not beside tarnwick, if it is not.
+    std::optional<QString> x11vncMissing;
+};
+
 struct Figures {
     std::vector<FfmpegFigures> ffmpeg;
     Stretch tarnwick;
     std::optional<ResidentMemory> memory;
     Latency latency;
     Idle idle;
+    std::optional<Scenes> scenes;
 };
 
 // The targets the figures are printed beside; a size without one gets none.
@@ -163,6 +235,23 @@ Result<Options, QString> parseOptions(const QCommandLineParser &parser)
     if (options.tarnwick.isEmpty()) {
         return u"--tarnwick names the tarnwick program to run"_s;
     }
+    if (parser.isSet(u"backend"_s)) {
+        const QString name = parser.value(u"backend"_s);
+        const auto known = std::ranges::find(backends, name, &Backend::name);
+        if (known == backends.end()) {
+            return u"--backend takes x11, wlroots, mutter, portal-gnome or portal-wlr"_s;
+        }
+        options.backend = *known;
+    }
+    options.desktopClient = parser.value(u"desktop-client"_s);
+    if (options.backend.wayland && options.desktopClient.isEmpty()) {
+        return u"--desktop-client names bench_wayland_desktop, which draws the desktop on Wayland"_s;
+    }
+    options.rows = parser.value(u"rows"_s);
+    options.vncClient = parser.value(u"vnc-client"_s);
+    if (!options.backend.wayland && options.vncClient.isEmpty()) {
+        return u"--vnc-client names bench_vnc_client, x11vnc's viewer in the small-change scenes"_s;
+    }
     const auto number = [&](const QString &name, int lowest, int highest, int &into) -> std::optional<QString> {
         if (!parser.isSet(name)) {
             return std::nullopt;
@@ -178,6 +267,7 @@ Result<Options, QString> parseOptions(const QCommandLineParser &parser)
     for (const std::optional<QString> &failure :
          {number(u"seconds"_s, 1, 600, options.seconds), number(u"samples"_s, 1, 10'000, options.samples),
           number(u"idle-seconds"_s, 1, 600, options.idleSeconds),
+          number(u"scene-seconds"_s, 1, 600, options.sceneSeconds),
           number(u"ffmpeg-quality"_s, 2, 31, options.ffmpegQuality)}) {
         if (failure) {
             return *failure;
@@ -188,9 +278,9 @@ Result<Options, QString> parseOptions(const QCommandLineParser &parser)
 
 class SessionBench {
 public:
-    SessionBench(const Options &options, const X11Connection &connection, QSize screen)
+    SessionBench(const Options &options, ChangingScreen &painter, QSize screen)
         : m_options(options), m_screen(screen), m_output(outputFrameSize(screen.width(), screen.height())),
-          m_painter(connection, screen)
+          m_painter(painter)
     {
         m_painter.paintDesktop();
     }
@@ -232,10 +322,20 @@ public:
     // Starts tarnwick and connects the phone to it with the stored code.
     [[nodiscard]] std::optional<QString> connect()
     {
-        m_host = std::make_unique<HostProcess>(m_options.tarnwick);
-        const Result<quint16, QString> port = m_host->start(20s);
+        const Result<HostLaunch, QString> launch = hostLaunch();
+        if (!launch) {
+            return launch.failure();
+        }
+        m_host =
+            std::make_unique<HostProcess>(launch.value().program, launch.value().arguments, launch.value().environment);
+        const Result<quint16, QString> port = m_host->start(40s);
         if (!port) {
             return port.failure();
+        }
+        if (m_options.backend.onScreen) {
+            if (std::optional<QString> failure = m_painter.raise(10s)) {
+                return failure;
+            }
         }
         m_phone = std::make_unique<client::PhoneClient>(client::ConnectOptions{
             .host = u"127.0.0.1"_s, .port = port.value(), .pairingCode = m_pairingCode, .name = u"bench_session"_s});
@@ -274,13 +374,17 @@ public:
             latency.stray += int(m_frames.count - before);
             const qint64 expected = m_frames.count + 1;
             m_painter.change(++m_step);
-            const Clock::time_point changed = Clock::now();
+            const std::optional<Clock::time_point> changed = m_painter.shown(m_step, 2s);
+            if (!changed) {
+                ++latency.unshown;
+                continue;
+            }
             if (!m_wait.until([&] { return m_frames.count >= expected || m_phoneEnded; }, 2s) || m_phoneEnded) {
                 ++latency.missed;
                 continue;
             }
             latency.milliseconds.push_back(
-                std::chrono::duration<double, std::milli>(m_frames.latest.at - changed).count());
+                std::chrono::duration<double, std::milli>(m_frames.latest.at - *changed).count());
         }
     }
 
@@ -292,6 +396,40 @@ public:
         figures.idle.seconds = runFor(std::chrono::seconds(m_options.idleSeconds));
         figures.idle.frames = m_frames.count - frames;
         figures.idle.cpuSecondsPerMinute = (hostCpuSeconds() - cpu) * 60 / figures.idle.seconds;
+    }
+
+    // tarnwick with the phone in each scene, one after the other.
+    void measureScenesOnTarnwick(Figures &figures)
+    {
+        figures.scenes.emplace();
+        for (std::size_t i = 0; i < smallChanges.size() && !m_phoneEnded; ++i) {
+            figures.scenes->figures[i].tarnwick =
+                runScene(smallChanges[i], m_host->pid(), std::nullopt, [this] { return m_frames.count; });
+        }
+    }
+
+    // x11vnc and its viewer in each scene, with tarnwick gone: what x11vnc did, or why not.
+    void measureScenesOnX11vnc(Figures &figures)
+    {
+        if (!figures.scenes) {
+            return;
+        }
+        if (!VncPeer::isInstalled()) {
+            figures.scenes->x11vncMissing = u"x11vnc is not installed: no comparison"_s;
+            return;
+        }
+        VncPeer peer(qEnvironmentVariable("DISPLAY"), m_options.vncClient);
+        if (std::optional<QString> failure = peer.start(10s)) {
+            figures.scenes->x11vncMissing = std::move(failure);
+            return;
+        }
+        for (std::size_t i = 0; i < smallChanges.size() && !peer.failure(); ++i) {
+            figures.scenes->figures[i].x11vnc =
+                runScene(smallChanges[i], peer.serverPid(), peer.clientPid(), [&] { return peer.updates(); });
+        }
+        if (peer.failure()) {
+            figures.scenes->x11vncMissing = *peer.failure();
+        }
     }
 
     // Lets the phone leave first, so that the host sees an ordinary end of the session.
@@ -341,10 +479,93 @@ private:
 
     [[nodiscard]] double hostCpuSeconds() const { return processCpuSeconds(m_host->pid()).value_or(0); }
 
+    // The scene on a freshly painted page, once its frames have gone out, for the scene's time.
+    SceneRun runScene(SmallChange scene, pid_t program, std::optional<pid_t> viewer,
+                      const std::function<qint64()> &frames)
+    {
+        m_painter.paintDesktop();
+        runFor(1s);
+        int step = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { drawStep(scene, m_painter, ++step); });
+        ticker.start(stepInterval(scene));
+        const qint64 framesBefore = frames();
+        const double cpuBefore = processCpuSeconds(program).value_or(0);
+        const std::optional<double> viewerBefore = viewer ? processCpuSeconds(*viewer) : std::nullopt;
+        SceneRun run;
+        run.seconds = runFor(std::chrono::seconds(m_options.sceneSeconds));
+        run.frames = frames() - framesBefore;
+        run.cpuSeconds = processCpuSeconds(program).value_or(0) - cpuBefore;
+        if (const std::optional<double> viewerAfter = viewer ? processCpuSeconds(*viewer) : std::nullopt;
+            viewerBefore && viewerAfter) {
+            run.viewerCpuSeconds = *viewerAfter - *viewerBefore;
+        }
+        return run;
+    }
+
+    // How tarnwick is run on this backend: as it is, or as the desktop's user from a copy that
+    // user can reach.
+    struct HostLaunch {
+        QString program;
+        QStringList arguments;
+        QProcessEnvironment environment;
+    };
+
+    Result<HostLaunch, QString> hostLaunch()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const Backend &backend = m_options.backend;
+        const QString platform = backend.onScreen ? u"wayland"_s : u"offscreen"_s;
+        if (!backend.asDesktopUser) {
+            environment.insert(u"TARNWICK_BACKEND"_s, backend.tarnwickBackend);
+            environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+            return HostLaunch{m_options.tarnwick, {}, environment};
+        }
+        const QString user = environment.value(u"TARNWICK_TEST_WAYLAND_USER"_s);
+        const QString home = environment.value(u"TARNWICK_TEST_WAYLAND_HOME"_s);
+        if (user.isEmpty() || home.isEmpty()) {
+            return u"the %1 backend runs tarnwick as the desktop's user: run inside scripts/with-wayland"_s.arg(
+                backend.name);
+        }
+        // The build tree may sit where that user cannot reach (under /root, say).
+        m_copies = std::make_unique<QTemporaryDir>();
+        const QString copy = m_copies->filePath(u"tarnwick"_s);
+        if (!m_copies->isValid() || !QFile::copy(m_options.tarnwick, copy) ||
+            !QFile::setPermissions(m_copies->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther)) {
+            return u"could not copy %1 where %2 can run it"_s.arg(m_options.tarnwick, user);
+        }
+        QProcessEnvironment desktop;
+        for (const auto &[name, value] : std::initializer_list<std::pair<QString, QString>>{
+                 {u"HOME"_s, home},
+                 {u"PATH"_s, u"/usr/bin:/bin"_s},
+                 {u"LANG"_s, u"C.UTF-8"_s},
+                 {u"XDG_RUNTIME_DIR"_s, environment.value(u"TARNWICK_TEST_WAYLAND_RUNTIME_DIR"_s)},
+                 {u"XDG_DATA_HOME"_s, home + u"/data"_s},
+                 {u"XDG_CONFIG_HOME"_s, home + u"/config"_s},
+                 {u"XDG_CACHE_HOME"_s, home + u"/cache"_s},
+                 {u"TARNWICK_BACKEND"_s, backend.tarnwickBackend},
+                 {u"QT_QPA_PLATFORM"_s, platform},
+             }) {
+            desktop.insert(name, value);
+        }
+        for (const QString &name :
+             {u"XDG_SESSION_TYPE"_s, u"XDG_CURRENT_DESKTOP"_s, u"WAYLAND_DISPLAY"_s, u"DBUS_SESSION_BUS_ADDRESS"_s,
+              u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"ASAN_OPTIONS"_s, u"QT_LOGGING_RULES"_s}) {
+            if (environment.contains(name)) {
+                desktop.insert(name, environment.value(name));
+            }
+        }
+        // setpriv execs tarnwick: the PID the bench watches is tarnwick's own.
+        return HostLaunch{
+            u"setpriv"_s, {u"--reuid="_s + user, u"--regid="_s + user, u"--init-groups"_s, u"--"_s, copy}, desktop};
+    }
+
     const Options &m_options;
     QSize m_screen;
     FrameSize m_output;
-    DesktopPainter m_painter;
+    ChangingScreen &m_painter;
+    std::unique_ptr<QTemporaryDir> m_copies;
     int m_step = 0;
     QString m_pairingCode;
     // Before the phone and the host, whose callbacks use them.
@@ -365,10 +586,115 @@ void printStretch(const char *name, const Stretch &stretch)
     std::printf("  JPEG %.0f kB mean\n", stretch.kilobytesPerFrame());
 }
 
+// The rows file: a line of tab-separated figures for each run, the X11 ones the Wayland ones are
+// set against.
+//   BACKEND  WxH  CPU_MS_PER_FRAME  CAPTURE_THREAD_MS_PER_FRAME  LATENCY_MEDIAN_MS  LATENCY_P95_MS  IDLE_S_PER_MINUTE
+// A figure that could not be had is "-".
+QString sizeName(QSize size)
+{
+    return u"%1x%2"_s.arg(size.width()).arg(size.height());
+}
+
+QString figure(std::optional<double> value, int decimals)
+{
+    return value ? QString::number(*value, 'f', decimals) : u"-"_s;
+}
+
+QString rowOf(const Figures &figures, QSize screen, const Options &options)
+{
+    const Stretch &stretch = figures.tarnwick;
+    const bool streamed = stretch.frames > 0;
+    std::optional<Summary> latency;
+    if (!figures.latency.milliseconds.empty()) {
+        latency = summarise(figures.latency.milliseconds);
+    }
+    return QStringList{
+        options.backend.name,
+        sizeName(screen),
+        figure(streamed ? std::optional(stretch.millisecondsPerFrame(stretch.cpuSeconds)) : std::nullopt, 2),
+        figure(streamed && stretch.captureThreadSeconds
+                   ? std::optional(stretch.millisecondsPerFrame(*stretch.captureThreadSeconds))
+                   : std::nullopt,
+               2),
+        figure(latency ? std::optional(latency->median) : std::nullopt, 1),
+        figure(latency ? std::optional(latency->p95) : std::nullopt, 1),
+        figure(figures.idle.cpuSecondsPerMinute, 3)}
+        .join(u'\t');
+}
+
+// The whole process's CPU per frame of the last X11 row of that size in the file, if any.
+std::optional<double> x11CpuPerFrame(const QString &rows, QSize screen)
+{
+    QFile file(rows);
+    if (rows.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    std::optional<double> found;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        bool ok = false;
+        const double value = fields.size() >= 3 ? fields[2].toDouble(&ok) : 0;
+        if (ok && fields[0] == "x11" && fields[1] == sizeName(screen).toUtf8()) {
+            found = value;
+        }
+    }
+    return found;
+}
+
+bool appendRow(const QString &rows, const QString &row)
+{
+    QFile file(rows);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write((row + u'\n').toUtf8()) > 0;
+}
+
+// At most this many times the X11 row's CPU per frame on a Wayland backend.
+constexpr double waylandCpuRatioTarget = 1.2;
+
+void printScenes(const Scenes &scenesFigures, const Options &options)
+{
+    std::printf(
+        "  scenes, CPU seconds per minute, %d s each: tarnwick with the phone, then x11vnc serving our viewer\n",
+        options.sceneSeconds);
+    std::printf("    x11vnc -display %s -rfbport PORT %s\n", qPrintable(qEnvironmentVariable("DISPLAY")),
+                qPrintable(VncPeer::serverArguments.join(u' ')));
+    if (scenesFigures.x11vncMissing) {
+        std::printf("    x11vnc: %s\n", qPrintable(*scenesFigures.x11vncMissing));
+    }
+    for (std::size_t i = 0; i < smallChanges.size(); ++i) {
+        const bool small = smallChanges[i] == SmallChange::block;
+        std::printf("    %s\n", describe(smallChanges[i]));
+        const SceneFigures &figures = scenesFigures.figures[i];
+        std::optional<double> tarnwick;
+        if (figures.tarnwick) {
+            tarnwick = SceneRun::perMinute(figures.tarnwick->cpuSeconds, figures.tarnwick->seconds);
+            const QByteArray note =
+                small ? QByteArray() : u"   (target ≤ %1 s)"_s.arg(oneCharacterSecondsTarget).toUtf8();
+            std::printf("      tarnwick  %5.1f frames/s   %7.3f s CPU per minute%s\n", figures.tarnwick->perSecond(),
+                        *tarnwick, note.constData());
+        }
+        if (!figures.x11vnc) {
+            continue;
+        }
+        const double x11vnc = SceneRun::perMinute(figures.x11vnc->cpuSeconds, figures.x11vnc->seconds);
+        std::printf("      x11vnc    %5.1f updates/s  %7.3f s CPU per minute", figures.x11vnc->perSecond(), x11vnc);
+        if (figures.x11vnc->viewerCpuSeconds) {
+            std::printf(" (our viewer %.3f s, not counted)",
+                        SceneRun::perMinute(*figures.x11vnc->viewerCpuSeconds, figures.x11vnc->seconds));
+        }
+        std::printf("\n");
+        if (tarnwick && x11vnc > 0) {
+            const QByteArray note = small ? u"   (target ≤ %1)"_s.arg(smallChangeRatioTarget).toUtf8() : QByteArray();
+            std::printf("      tarnwick's CPU per minute against x11vnc's: %.2f%s\n", *tarnwick / x11vnc,
+                        note.constData());
+        }
+    }
+}
+
 void report(const Figures &figures, QSize screen, FrameSize output, const Options &options)
 {
     const Targets targets = targetsFor(screen);
-    std::printf("%d×%d main display, frames of %d×%d\n", screen.width(), screen.height(), output.width, output.height);
+    std::printf("%s, %d×%d main display, frames of %d×%d\n", qPrintable(options.backend.name), screen.width(),
+                screen.height(), output.width, output.height);
 
     std::printf("  streaming, the screen changing 60 times a second, %d s each, one after the other\n",
                 options.seconds);
@@ -377,7 +703,17 @@ void report(const Figures &figures, QSize screen, FrameSize output, const Option
     } else {
         std::printf("    tarnwick: streamed no frames\n");
     }
-    if (figures.ffmpeg.empty()) {
+    if (options.backend.wayland) {
+        std::printf("    ffmpeg: no comparison on Wayland (its x11grab reads an X display alone)\n");
+        const std::optional<double> x11 = x11CpuPerFrame(options.rows, screen);
+        if (!x11) {
+            std::printf("      no X11 row of this size to set it against (session_bench.sh --backend x11 first)\n");
+        } else if (figures.tarnwick.frames > 0) {
+            const double ratio = figures.tarnwick.millisecondsPerFrame(figures.tarnwick.cpuSeconds) / *x11;
+            std::printf("      tarnwick's CPU per frame against the X11 row's %.2f ms: %.2f×%s\n", *x11, ratio,
+                        targetNote(ratio <= waylandCpuRatioTarget, u"≤ %1×"_s.arg(waylandCpuRatioTarget)).constData());
+        }
+    } else if (figures.ffmpeg.empty()) {
         std::printf("    ffmpeg is not installed: no comparison\n");
     }
     for (const FfmpegFigures &ffmpeg : figures.ffmpeg) {
@@ -417,6 +753,9 @@ void report(const Figures &figures, QSize screen, FrameSize output, const Option
                                     : QByteArray();
         std::printf("    median %.1f ms, p95 %.1f ms%s\n", summary.median, summary.p95, note.constData());
     }
+    if (latency.unshown > 0) {
+        std::printf("    %d changes the display server did not say it had shown within 2 s\n", latency.unshown);
+    }
     if (latency.missed > 0 || latency.stray > 0) {
         std::printf("    %d changes brought no frame within 2 s; %d frames came while the screen was still\n",
                     latency.missed, latency.stray);
@@ -428,6 +767,62 @@ void report(const Figures &figures, QSize screen, FrameSize output, const Option
     std::printf("  idle, still screen with the phone connected, %.1f s\n", idle.seconds);
     std::printf("    %lld frames, %.3f s CPU per minute%s\n", static_cast<long long>(idle.frames),
                 idle.cpuSecondsPerMinute, note.constData());
+    if (figures.scenes) {
+        printScenes(*figures.scenes, options);
+    }
+}
+
+// The desktop on X11's root window as the painter draws it at once.
+class X11Screen final : public ChangingScreen {
+public:
+    X11Screen(const X11Connection &connection, QSize size) : m_painter(connection, size) {}
+
+    void paintDesktop() override
+    {
+        m_painter.paintDesktop();
+        m_shownStep = 0;
+    }
+    void change(int step) override
+    {
+        m_painter.change(step);
+        m_shownStep = step;
+        m_shownAt = Clock::now();
+    }
+    void blinkCursor(int step) override { m_painter.blinkCursor(step); }
+    std::optional<Clock::time_point> shown(int step, std::chrono::milliseconds) override
+    {
+        return m_shownStep >= step ? std::optional(m_shownAt) : std::nullopt;
+    }
+    // The root window is below every other already; tarnwick's own is kept off screen.
+    std::optional<QString> raise(std::chrono::milliseconds) override { return std::nullopt; }
+    [[nodiscard]] std::optional<QString> failure() const override { return std::nullopt; }
+
+private:
+    DesktopPainter m_painter;
+    int m_shownStep = 0;
+    Clock::time_point m_shownAt;
+};
+
+// The screen of the backend's desktop, and its size.
+Result<QSize, QString> openScreen(const Options &options, std::unique_ptr<X11Connection> &connection,
+                                  std::unique_ptr<ChangingScreen> &screen)
+{
+    if (options.backend.wayland) {
+        auto desktop = std::make_unique<WaylandDesktop>(options.desktopClient);
+        Result<QSize, QString> size = desktop->start(10s);
+        screen = std::move(desktop);
+        return size;
+    }
+    Result<std::unique_ptr<X11Connection>, QString> opened = X11Connection::open({});
+    if (!opened) {
+        return opened.failure();
+    }
+    connection = std::move(opened).value();
+    Result<QSize, QString> size = DesktopPainter::wholeScreen(*connection);
+    if (size) {
+        screen = std::make_unique<X11Screen>(*connection, size.value());
+    }
+    return size;
 }
 
 } // namespace
@@ -440,6 +835,12 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOptions({
         {u"tarnwick"_s, u"The tarnwick program to run."_s, u"path"_s},
+        {u"backend"_s, u"x11 (the default), wlroots, mutter, portal-gnome or portal-wlr."_s, u"name"_s},
+        {u"desktop-client"_s, u"bench_wayland_desktop, which draws the desktop on Wayland."_s, u"path"_s},
+        {u"vnc-client"_s, u"bench_vnc_client, x11vnc's viewer in the small-change scenes (X11)."_s, u"path"_s},
+        {u"scene-seconds"_s, u"How long each program is watched in each small-change scene (20)."_s, u"seconds"_s},
+        {u"rows"_s, u"A file the figures are appended to, a line a run; Wayland rows are set against X11's."_s,
+         u"file"_s},
         {u"seconds"_s, u"How long each streaming run lasts (10)."_s, u"seconds"_s},
         {u"samples"_s, u"How many changes the latency is measured on (100)."_s, u"count"_s},
         {u"idle-seconds"_s, u"How long the still screen is watched (10)."_s, u"seconds"_s},
@@ -452,24 +853,24 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const Result<std::unique_ptr<X11Connection>, QString> connection = X11Connection::open({});
-    if (!connection) {
-        std::fprintf(stderr, "bench_session: %s\n", qPrintable(connection.failure()));
-        return 1;
-    }
-    const Result<QSize, QString> screen = DesktopPainter::wholeScreen(*connection.value());
+    std::unique_ptr<X11Connection> connection;
+    std::unique_ptr<ChangingScreen> painter;
+    const Result<QSize, QString> screen = openScreen(options.value(), connection, painter);
     if (!screen) {
         std::fprintf(stderr, "bench_session: %s\n", qPrintable(screen.failure()));
         return 1;
     }
 
-    SessionBench bench(options.value(), *connection.value(), screen.value());
+    SessionBench bench(options.value(), *painter, screen.value());
     if (const std::optional<QString> failure = bench.storePairingCode()) {
         std::fprintf(stderr, "bench_session: %s\n", qPrintable(*failure));
         return 1;
     }
     Figures figures;
     for (const FfmpegGrab::Threads threads : {FfmpegGrab::Threads::ffmpegDefault, FfmpegGrab::Threads::one}) {
+        if (options.value().backend.wayland) {
+            break;
+        }
         if (std::optional<FfmpegFigures> ffmpeg = bench.measureFfmpeg(threads)) {
             figures.ffmpeg.push_back(*std::move(ffmpeg));
         }
@@ -482,11 +883,24 @@ int main(int argc, char **argv)
     bench.measureTarnwick(figures);
     bench.measureLatency(figures);
     bench.measureIdle(figures);
+    if (!options.value().backend.wayland) {
+        bench.measureScenesOnTarnwick(figures);
+    }
     const std::optional<QString> ended = bench.phoneEnded();
     bench.finish();
+    bench.measureScenesOnX11vnc(figures);
     report(figures, screen.value(), bench.output(), options.value());
+    if (!options.value().rows.isEmpty() &&
+        !appendRow(options.value().rows, rowOf(figures, screen.value(), options.value()))) {
+        std::fprintf(stderr, "bench_session: could not add the figures to %s\n", qPrintable(options.value().rows));
+        return 1;
+    }
     if (ended) {
         std::fprintf(stderr, "bench_session: the phone's session ended early: %s\n", qPrintable(*ended));
+        return 1;
+    }
+    if (const std::optional<QString> failure = painter->failure()) {
+        std::fprintf(stderr, "bench_session: the screen stopped changing as told: %s\n", qPrintable(*failure));
         return 1;
     }
     return 0;

@@ -2,32 +2,99 @@
 # SPDX-FileCopyrightText: 2026 The Tarnwick developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# The session benchmark, bench_session, once for each main display size, each on a private desktop
-# of its own: an X server of one screen and one monitor of that size, a session bus with a
-# keyring, and, innermost, a system bus with Avahi (the outer two give fresh buses).
-#   bench/session_bench.sh [--build DIR] [--size WxH]... [BENCH_SESSION_OPTION...]
-# DIR is the build with tarnwick and bench_session, build/default unless given; the sizes are
-# 1920x1080 and 2560x1440 unless given. The other options go to bench_session (--help there).
-# Needs root, for with-avahi's namespaces. Everything the desktops start is stopped by PID.
+# The session benchmark, bench_session, once for each backend and main display size, each on a
+# private desktop of its own, then the rows of figures side by side:
+#   bench/session_bench.sh [--build DIR] [--backend B]... [--size WxH]... [BENCH_SESSION_OPTION...]
+# The backends, in this order unless given (X11 first: the Wayland rows are set against its):
+#   x11            an X server of one screen and one monitor of that size (scripts/with-xvfb)
+#   wlroots        headless sway (scripts/with-wayland sway)
+#   mutter         headless mutter (scripts/with-wayland mutter)
+#   portal-gnome   mutter through GNOME's desktop portal, sharing started from the tray and the
+#                  portal's dialog answered as a person would (bench/portal_grant.sh)
+#   portal-wlr     sway through the wlroots portal, a screen cast alone, granted once before
+# each beside a session bus with a keyring and, innermost, a system bus with Avahi. DIR is the
+# build with tarnwick, bench_session, bench_vnc_client (x11vnc's viewer in the X11 rows' small
+# changes), bench_wayland_desktop and the portal's test library,
+# build/default unless given; the sizes are 1920x1080 and 2560x1440 unless given. The other
+# options go to bench_session (--help there). A backend whose desktop cannot run fails the
+# script, after the others have run. Needs root, for with-avahi's namespaces and the desktop's
+# user. Everything the desktops start is stopped by PID.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$repo/build/default
+backends=()
 sizes=()
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=${2:?--build needs a directory}; shift 2 ;;
+    --backend)
+        case ${2:-} in
+        x11 | wlroots | mutter | portal-gnome | portal-wlr) backends+=("$2") ;;
+        *) echo "session_bench.sh: --backend takes x11, wlroots, mutter, portal-gnome or portal-wlr" >&2; exit 2 ;;
+        esac
+        shift 2 ;;
     --size) sizes+=("${2:?--size needs WxH}"); shift 2 ;;
     *) break ;;
     esac
 done
+[ ${#backends[@]} -gt 0 ] || backends=(x11 wlroots mutter portal-gnome portal-wlr)
 [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 2560x1440)
 
-for program in "$build/Tarnwick/app/tarnwick" "$build/bench/bench_session"; do
-    [ -x "$program" ] || { echo "session_bench.sh: no $program; build first" >&2; exit 2; }
+programs=("$build/Tarnwick/app/tarnwick" "$build/bench/bench_session" "$build/bench/bench_vnc_client")
+for backend in "${backends[@]}"; do
+    case $backend in
+    x11) ;;
+    portal-wlr) programs+=("$build/bench/bench_wayland_desktop" "$build/tests/support/xdpw_shm_as_dmabuf.so") ;;
+    *) programs+=("$build/bench/bench_wayland_desktop") ;;
+    esac
+done
+for program in "${programs[@]}"; do
+    [ -e "$program" ] || { echo "session_bench.sh: no $program; build first" >&2; exit 2; }
 done
 
+rows=$(mktemp "${TMPDIR:-/tmp}/session-bench-rows.XXXXXX")
+trap 'rm -f "$rows"' EXIT
+session=("$build/bench/bench_session" --tarnwick "$build/Tarnwick/app/tarnwick" --rows "$rows"
+    --vnc-client "$build/bench/bench_vnc_client")
+failed=()
+
 for size in "${sizes[@]}"; do
-    "$repo/scripts/with-xvfb" --screen "$size" "$repo/scripts/with-secret-service" "$repo/scripts/with-avahi" \
-        "$build/bench/bench_session" --tarnwick "$build/Tarnwick/app/tarnwick" "$@"
+    for backend in "${backends[@]}"; do
+        wayland=("$repo/scripts/with-secret-service" "$repo/scripts/with-wayland" --size "$size")
+        on_wayland=("$repo/scripts/with-avahi" "${session[@]}" --backend "$backend"
+            --desktop-client "$build/bench/bench_wayland_desktop" "$@")
+        status=0
+        case $backend in
+        x11)
+            "$repo/scripts/with-xvfb" --screen "$size" "$repo/scripts/with-secret-service" "$repo/scripts/with-avahi" \
+                "${session[@]}" --backend x11 "$@" || status=$?
+            ;;
+        wlroots) "${wayland[@]}" sway "${on_wayland[@]}" || status=$? ;;
+        mutter) "${wayland[@]}" mutter "${on_wayland[@]}" || status=$? ;;
+        portal-gnome)
+            "${wayland[@]}" portal-gnome "$repo/bench/portal_grant.sh" portal-gnome "${on_wayland[@]}" || status=$?
+            ;;
+        portal-wlr)
+            TARNWICK_TEST_XDPW_PRELOAD=$build/tests/support/xdpw_shm_as_dmabuf.so \
+                "${wayland[@]}" portal-wlr "$repo/bench/portal_grant.sh" portal-wlr "${on_wayland[@]}" || status=$?
+            ;;
+        esac
+        if [ "$status" -ne 0 ]; then
+            echo "session_bench.sh: $backend at $size failed (status $status; what it said is above)" >&2
+            failed+=("$backend at $size")
+        fi
+    done
 done
+
+echo
+echo "Rows (ms CPU per frame: whole process, capture thread; latency median and p95 in ms; idle CPU s per minute):"
+awk -F '\t' 'BEGIN { printf "%-13s %-10s %10s %14s %8s %7s %9s %12s\n", "backend", "size", "CPU/frame",
+        "capture/frame", "latency", "p95", "idle/min", "against X11" }
+    $1 == "x11" { x11[$2] = $3 }
+    { ratio = ($1 != "x11" && ($2 in x11) && $3 != "-") ? sprintf("%.2f×", $3 / x11[$2]) : "" }
+    { printf "%-13s %-10s %10s %14s %8s %7s %9s %12s\n", $1, $2, $3, $4, $5, $6, $7, ratio }' "$rows"
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'session_bench.sh: no figures for %s\n' "${failed[@]}" >&2
+    exit 1
+fi

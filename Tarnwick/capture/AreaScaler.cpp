@@ -4,8 +4,6 @@
 #include "Tarnwick/capture/AreaScaler.h"
 
 #include <libyuv/rotate.h>
-#include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,25 +25,27 @@ constexpr int bandRows = 16;
 
 // Rows are run through in blocks of this many samples: GCC at -O2 vectorises only loops whose
 // length it knows.
-constexpr std::size_t block = 16;
+constexpr std::size_t block = 32;
 
 // Up to this many taps the loops below name each tap on its own, which GCC and clang keep in
-// registers and vectorise; more, rare, go through a loop over the taps.
-constexpr int mostNamedTaps = 4;
+// registers and vectorise; more, rare (above 4.5× on a side), go through a loop over the taps.
+constexpr int mostNamedTaps = 6;
 
-// Σ weights[k] × samples[k] + rounding, in 1/256, of up to four named taps, the rest 0.
+// Σ weights[k] × samples[k] + rounding, in 1/256, of up to six named taps, the rest 0.
 struct Taps {
-    std::uint16_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    std::uint16_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0;
 
     Taps(const std::uint16_t *weights, int count)
-        : w0(weights[0]), w1(count > 1 ? weights[1] : 0), w2(count > 2 ? weights[2] : 0), w3(count > 3 ? weights[3] : 0)
+        : w0(weights[0]), w1(count > 1 ? weights[1] : 0), w2(count > 2 ? weights[2] : 0),
+          w3(count > 3 ? weights[3] : 0), w4(count > 4 ? weights[4] : 0), w5(count > 5 ? weights[5] : 0)
     {
     }
 };
 
 template <int count>
-std::uint8_t weighed(const Taps &taps, std::uint16_t rounding, std::uint8_t s0, std::uint8_t s1, std::uint8_t s2,
-                     std::uint8_t s3)
+[[gnu::always_inline]] inline std::uint8_t weighed(const Taps &taps, std::uint16_t rounding, std::uint8_t s0,
+                                                   std::uint8_t s1, std::uint8_t s2, std::uint8_t s3, std::uint8_t s4,
+                                                   std::uint8_t s5)
 {
     auto sum = std::uint16_t(rounding + taps.w0 * s0);
     if constexpr (count > 1) {
@@ -57,34 +57,45 @@ std::uint8_t weighed(const Taps &taps, std::uint16_t rounding, std::uint8_t s0, 
     if constexpr (count > 3) {
         sum = std::uint16_t(sum + taps.w3 * s3);
     }
+    if constexpr (count > 4) {
+        sum = std::uint16_t(sum + taps.w4 * s4);
+    }
+    if constexpr (count > 5) {
+        sum = std::uint16_t(sum + taps.w5 * s5);
+    }
     return std::uint8_t(sum >> weightBits);
 }
 
 // output[x] = Σ weights[k] × line k[x] over the footprint's lines, in 1/256, rounded.
 template <int count>
-void weighDown(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights,
-               std::uint8_t *__restrict output, std::size_t samples)
+[[gnu::always_inline]] inline void weighDown(const std::uint8_t *source, std::ptrdiff_t stride,
+                                             const std::uint16_t *weights, std::uint8_t *__restrict output,
+                                             std::size_t samples)
 {
     const Taps taps(weights, count);
     const std::uint8_t *__restrict l0 = source;
     const std::uint8_t *__restrict l1 = source + (count > 1 ? stride : 0);
     const std::uint8_t *__restrict l2 = source + (count > 2 ? 2 * stride : 0);
     const std::uint8_t *__restrict l3 = source + (count > 3 ? 3 * stride : 0);
+    const std::uint8_t *__restrict l4 = source + (count > 4 ? 4 * stride : 0);
+    const std::uint8_t *__restrict l5 = source + (count > 5 ? 5 * stride : 0);
     std::size_t x = 0;
     for (; x + block <= samples; x += block) {
         for (std::size_t i = 0; i < block; ++i) {
             const std::size_t at = x + i;
-            output[at] = weighed<count>(taps, roundingUp, l0[at], l1[at], l2[at], l3[at]);
+            output[at] = weighed<count>(taps, roundingUp, l0[at], l1[at], l2[at], l3[at], l4[at], l5[at]);
         }
     }
     for (; x < samples; ++x) {
-        output[x] = weighed<count>(taps, roundingUp, l0[x], l1[x], l2[x], l3[x]);
+        output[x] = weighed<count>(taps, roundingUp, l0[x], l1[x], l2[x], l3[x], l4[x], l5[x]);
     }
 }
 
 // The same for footprints of more lines: their sums gathered in 16-bit lanes, line by line.
-void weighDownMany(const std::uint8_t *source, std::ptrdiff_t stride, const std::uint16_t *weights, int count,
-                   std::uint8_t *__restrict output, std::size_t samples, std::uint16_t *__restrict sums)
+[[gnu::always_inline]] inline void weighDownMany(const std::uint8_t *source, std::ptrdiff_t stride,
+                                                 const std::uint16_t *weights, int count,
+                                                 std::uint8_t *__restrict output, std::size_t samples,
+                                                 std::uint16_t *__restrict sums)
 {
     std::fill(sums, sums + samples, roundingUp);
     for (int k = 0; k < count; ++k) {
@@ -96,6 +107,25 @@ void weighDownMany(const std::uint8_t *source, std::ptrdiff_t stride, const std:
     }
     for (std::size_t x = 0; x < samples; ++x) {
         output[x] = std::uint8_t(sums[x] >> weightBits);
+    }
+}
+
+// Weighing rows down reads the whole image, four bytes a pixel: AVX2's wider lanes take a third
+// off that where the CPU has them (5120×2880, 3.56 rows an output row).
+[[gnu::target_clones("avx2", "default")]] void weighLinesDown(const std::uint8_t *lines, std::ptrdiff_t stride,
+                                                              const std::uint16_t *weights, int count,
+                                                              std::uint8_t *output, std::size_t samples,
+                                                              std::uint16_t *sums)
+{
+    static_assert(mostNamedTaps == 6);
+    switch (count) {
+    case 1: std::memcpy(output, lines, samples); break;
+    case 2: weighDown<2>(lines, stride, weights, output, samples); break;
+    case 3: weighDown<3>(lines, stride, weights, output, samples); break;
+    case 4: weighDown<4>(lines, stride, weights, output, samples); break;
+    case 5: weighDown<5>(lines, stride, weights, output, samples); break;
+    case 6: weighDown<6>(lines, stride, weights, output, samples); break;
+    default: weighDownMany(lines, stride, weights, count, output, samples, sums); break;
     }
 }
 
@@ -112,8 +142,11 @@ void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> 
         const std::uint8_t *c1 = c0 + (count > 1 ? lanes : 0);
         const std::uint8_t *c2 = c0 + (count > 2 ? 2 * lanes : 0);
         const std::uint8_t *c3 = c0 + (count > 3 ? 3 * lanes : 0);
+        const std::uint8_t *c4 = c0 + (count > 4 ? 4 * lanes : 0);
+        const std::uint8_t *c5 = c0 + (count > 5 ? 5 * lanes : 0);
         for (int lane = 0; lane < lanes; ++lane) {
-            reduced[lane] = weighed<count>(taps, roundingDown, c0[lane], c1[lane], c2[lane], c3[lane]);
+            reduced[lane] =
+                weighed<count>(taps, roundingDown, c0[lane], c1[lane], c2[lane], c3[lane], c4[lane], c5[lane]);
         }
         weights += stride;
         reduced += lanes;
@@ -146,12 +179,14 @@ template <int lanes>
 void reduceAcross(const std::uint8_t *turned, const std::vector<int> &firsts, const std::uint16_t *weights, int taps,
                   std::uint8_t *reduced)
 {
-    static_assert(mostNamedTaps == 4);
+    static_assert(mostNamedTaps == 6);
     switch (taps) {
     case 1: return reduceAcross<lanes, 1>(turned, firsts, weights, taps, reduced);
     case 2: return reduceAcross<lanes, 2>(turned, firsts, weights, taps, reduced);
     case 3: return reduceAcross<lanes, 3>(turned, firsts, weights, taps, reduced);
     case 4: return reduceAcross<lanes, 4>(turned, firsts, weights, taps, reduced);
+    case 5: return reduceAcross<lanes, 5>(turned, firsts, weights, taps, reduced);
+    case 6: return reduceAcross<lanes, 6>(turned, firsts, weights, taps, reduced);
     default: return reduceAcrossMany<lanes>(turned, firsts, weights, taps, reduced);
     }
 }
@@ -217,168 +252,105 @@ AreaScaler::Axis AreaScaler::makeAxis(int from, int to)
     return axis;
 }
 
-FrameSize AreaScaler::halvedSize(FrameSize from, FrameSize to)
+AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels) : m_from(from), m_to(to), m_channels(channels)
 {
-    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
-        return from;
+    if (!empty()) {
+        m_across = makeAxis(from.width, to.width);
+        m_down = makeAxis(from.height, to.height);
     }
-    while (from.width % 2 == 0 && from.height % 2 == 0 && from.width / 2 >= to.width && from.height / 2 >= to.height) {
-        from = {from.width / 2, from.height / 2};
-    }
-    return from;
 }
 
-AreaScaler::AreaScaler(FrameSize from, FrameSize to, int channels)
-    : m_from(from), m_to(to), m_channels(channels), m_halved(halvedSize(from, to))
+bool AreaScaler::empty() const
 {
-    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) {
-        return;
+    return m_from.width <= 0 || m_from.height <= 0 || m_to.width <= 0 || m_to.height <= 0;
+}
+
+AreaScaler::Scratch AreaScaler::makeScratch() const
+{
+    Scratch scratch;
+    if (empty()) {
+        return scratch;
     }
-    while ((m_halved.width << m_halvings) < from.width) {
-        ++m_halvings;
-    }
-    if (m_halved == m_to) {
-        m_step = Step::copy;
-    } else if (channels == 1 && 4 * to.width == 3 * m_halved.width && 4 * to.height == 3 * m_halved.height) {
-        m_step = Step::threeQuarters;
-    } else {
-        m_step = Step::area;
-        m_across = makeAxis(m_halved.width, to.width);
-        m_down = makeAxis(m_halved.height, to.height);
-        const std::size_t lanes = std::size_t(bandRows) * std::size_t(channels);
-        m_band.resize(lanes * std::size_t(m_halved.width));
-        // Zeroed columns past the last let a footprint's unused taps read within the buffer.
-        m_turned.assign(lanes * std::size_t(m_halved.width + m_across.taps), 0);
-        m_reduced.resize(lanes * std::size_t(to.width));
-        if (m_down.taps > mostNamedTaps) {
-            m_sums.resize(std::size_t(m_halved.width) * std::size_t(channels));
+    const std::size_t samples = std::size_t(m_from.width) * std::size_t(m_channels);
+    const std::size_t lanes = std::size_t(bandRows) * std::size_t(m_channels);
+    if (m_from.width != m_to.width) {
+        if (m_from.height != m_to.height) {
+            scratch.band.resize(samples * std::size_t(bandRows));
         }
+        // Zeroed columns past the last let a footprint's unused taps read within the buffer.
+        scratch.turned.assign(lanes * std::size_t(m_from.width + m_across.taps), 0);
+        scratch.reduced.resize(lanes * std::size_t(m_to.width));
     }
-    const int kept = m_step == Step::copy ? m_halvings - 1 : m_halvings;
-    for (int level = 1; level <= kept; ++level) {
-        const std::size_t width = std::size_t(from.width >> level) * std::size_t(channels);
-        m_levels.emplace_back(width * std::size_t(from.height >> level));
+    if (m_down.taps > mostNamedTaps) {
+        scratch.sums.resize(samples);
     }
+    return scratch;
 }
 
-std::pair<int, int> AreaScaler::widened(int firstRow, int lastRow) const
+AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
 {
-    const int group = rowGroup();
     firstRow = std::clamp(firstRow, 0, m_to.height);
     lastRow = std::clamp(lastRow, firstRow, m_to.height);
-    return {firstRow - firstRow % group, std::min(m_to.height, (lastRow + group - 1) / group * group)};
-}
-
-// The rows of the halved image the last step reads for output rows [firstRow, lastRow), widened.
-AreaScaler::RowSpan AreaScaler::stepRows(int firstRow, int lastRow) const
-{
-    switch (m_step) {
-    case Step::copy: return {firstRow, lastRow};
-    case Step::threeQuarters: return {firstRow / 3 * 4, lastRow / 3 * 4};
-    case Step::area: break;
+    if (firstRow >= lastRow || empty()) {
+        return {};
     }
     const auto last = std::size_t(lastRow - 1);
     return {m_down.first[std::size_t(firstRow)], m_down.first[last] + m_down.count[last]};
 }
 
-AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
+void AreaScaler::weighRowDown(const std::uint8_t *source, int sourceStride, int row, std::uint8_t *output,
+                              Scratch &scratch) const
 {
-    const auto [first, last] = widened(firstRow, lastRow);
-    if (first >= last || m_from.width <= 0 || m_from.height <= 0) {
-        return {};
-    }
-    const RowSpan rows = stepRows(first, last);
-    return {rows.first << m_halvings, rows.last << m_halvings};
+    const auto at = std::size_t(row);
+    const auto samples = std::size_t(m_from.width) * std::size_t(m_channels);
+    const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
+    const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
+    weighLinesDown(lines, sourceStride, weights, m_down.count[at], output, samples, scratch.sums.data());
 }
 
-// Input rows [2·firstRow, 2·lastRow) of the image halved level − 1 times into output rows
-// [firstRow, lastRow) of the next: at exactly half libyuv takes the 2×2 box, each sample the
-// rounded mean of four.
-void AreaScaler::halve(const std::uint8_t *source, int sourceStride, int level, int firstRow, int lastRow,
-                       std::uint8_t *output, int outputStride) const
+// Up to bandRows rows, turned on their side so that the reduction across runs down columns of all
+// the rows at once, then turned back.
+void AreaScaler::reduceBandAcross(const std::uint8_t *band, int bandStride, int rows, std::uint8_t *output,
+                                  int outputStride, Scratch &scratch) const
 {
-    const int width = m_from.width >> (level - 1);
-    const std::uint8_t *input = source + std::ptrdiff_t(2 * firstRow) * sourceStride;
-    std::uint8_t *into = output + std::ptrdiff_t(firstRow) * outputStride;
-    const int rows = lastRow - firstRow;
+    const int lanes = bandRows * m_channels;
+    turn(m_channels, band, bandStride, scratch.turned.data(), lanes, m_from.width, rows);
     if (m_channels == 1) {
-        libyuv::ScalePlane(input, sourceStride, width, 2 * rows, into, outputStride, width / 2, rows,
-                           libyuv::kFilterBox);
+        reduceAcross<bandRows>(scratch.turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
+                               scratch.reduced.data());
     } else {
-        libyuv::ARGBScale(input, sourceStride, width, 2 * rows, into, outputStride, width / 2, rows,
-                          libyuv::kFilterBox);
+        reduceAcross<bandRows * 4>(scratch.turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
+                                   scratch.reduced.data());
     }
+    turn(m_channels, scratch.reduced.data(), lanes, output, outputStride, rows, m_to.width);
 }
 
 void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
-                           int firstRow, int lastRow)
+                           int firstRow, int lastRow, Scratch &scratch) const
 {
-    const auto [first, last] = widened(firstRow, lastRow);
-    if (first >= last || m_from.width <= 0 || m_from.height <= 0) {
+    firstRow = std::clamp(firstRow, 0, m_to.height);
+    lastRow = std::clamp(lastRow, firstRow, m_to.height);
+    if (firstRow >= lastRow || empty()) {
         return;
     }
-    const RowSpan rows = stepRows(first, last);
-    const std::uint8_t *input = source;
-    int inputStride = sourceStride;
-    for (int level = 1; level <= m_halvings; ++level) {
-        const int shift = m_halvings - level;
-        const bool intoOutput = level == m_halvings && m_step == Step::copy;
-        std::uint8_t *into = intoOutput ? output : m_levels[std::size_t(level - 1)].data();
-        const int intoStride = intoOutput ? outputStride : (m_from.width >> level) * m_channels;
-        halve(input, inputStride, level, rows.first << shift, rows.last << shift, into, intoStride);
-        input = into;
-        inputStride = intoStride;
-    }
-    switch (m_step) {
-    case Step::copy:
-        for (int row = first; m_halvings == 0 && row < last; ++row) {
-            std::memcpy(output + std::ptrdiff_t(row) * outputStride, source + std::ptrdiff_t(row) * sourceStride,
-                        std::size_t(m_to.width) * std::size_t(m_channels));
-        }
-        break;
-    case Step::threeQuarters:
-        libyuv::ScalePlane(input + std::ptrdiff_t(rows.first) * inputStride, inputStride, m_halved.width,
-                           rows.last - rows.first, output + std::ptrdiff_t(first) * outputStride, outputStride,
-                           m_to.width, last - first, libyuv::kFilterBox);
-        break;
-    case Step::area: areaStep(input, inputStride, output, outputStride, first, last); break;
-    }
-}
-
-void AreaScaler::areaStep(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
-                          int firstRow, int lastRow)
-{
-    const int samples = m_halved.width * m_channels;
-    const int lanes = bandRows * m_channels;
+    const int samples = m_from.width * m_channels;
     for (int band = firstRow; band < lastRow; band += bandRows) {
         const int rows = std::min(bandRows, lastRow - band);
-        for (int row = 0; row < rows; ++row) {
-            const auto at = std::size_t(band) + std::size_t(row);
-            const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
-            const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
-            std::uint8_t *into = m_band.data() + std::ptrdiff_t(row) * samples;
-            static_assert(mostNamedTaps == 4);
-            switch (m_down.count[at]) {
-            case 1: weighDown<1>(lines, sourceStride, weights, into, std::size_t(samples)); break;
-            case 2: weighDown<2>(lines, sourceStride, weights, into, std::size_t(samples)); break;
-            case 3: weighDown<3>(lines, sourceStride, weights, into, std::size_t(samples)); break;
-            case 4: weighDown<4>(lines, sourceStride, weights, into, std::size_t(samples)); break;
-            default:
-                weighDownMany(lines, sourceStride, weights, m_down.count[at], into, std::size_t(samples),
-                              m_sums.data());
-                break;
+        std::uint8_t *into = output + std::ptrdiff_t(band - firstRow) * outputStride;
+        if (m_from.width == m_to.width) {
+            for (int row = 0; row < rows; ++row) {
+                weighRowDown(source, sourceStride, band + row, into + std::ptrdiff_t(row) * outputStride, scratch);
             }
-        }
-        turn(m_channels, m_band.data(), samples, m_turned.data(), lanes, m_halved.width, rows);
-        if (m_channels == 1) {
-            reduceAcross<bandRows>(m_turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
-                                   m_reduced.data());
+        } else if (m_from.height == m_to.height) {
+            reduceBandAcross(source + std::ptrdiff_t(band) * sourceStride, sourceStride, rows, into, outputStride,
+                             scratch);
         } else {
-            reduceAcross<bandRows * 4>(m_turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
-                                       m_reduced.data());
+            for (int row = 0; row < rows; ++row) {
+                weighRowDown(source, sourceStride, band + row, scratch.band.data() + std::ptrdiff_t(row) * samples,
+                             scratch);
+            }
+            reduceBandAcross(scratch.band.data(), samples, rows, into, outputStride, scratch);
         }
-        turn(m_channels, m_reduced.data(), lanes, output + std::ptrdiff_t(band) * outputStride, outputStride, rows,
-             m_to.width);
     }
 }
 

@@ -3,148 +3,175 @@
 
 #include "Tarnwick/capture/FrameEncoder.h"
 
-#include <libyuv/convert_from_argb.h>
-#include <turbojpeg.h>
+#include <algorithm>
+#include <limits>
+#include <thread>
 
 namespace tarnwick {
 
 namespace {
 
-constexpr int jpegQuality = 62;
+// Four strips took a frame's compression from 7.8 to 3.2 ms (bench_jpeg_segments); more gain
+// little on a frame of at most 63 rows of blocks, and the machine has other work.
+constexpr int mostHelperThreads = 3;
 
-std::size_t area(int width, int height)
+int helperThreads()
 {
-    return std::size_t(width) * std::size_t(height);
-}
-
-FrameSize chromaSize(FrameSize size)
-{
-    return {(size.width + 1) / 2, (size.height + 1) / 2};
+    const int cores = int(std::max(1U, std::thread::hardware_concurrency()));
+    return std::min(mostHelperThreads, cores - 1);
 }
 
 } // namespace
 
-FrameEncoder::Planes::Planes(FrameSize size)
-    : size(size), y(area(size.width, size.height)), u(area(chromaSize(size).width, chromaSize(size).height)),
-      v(u.size())
-{
-}
-
-// Measured with bench_capture: where the image cannot be halved on its way to the frame the two
-// routes are one; where it can, halving the BGRA image first costs less than converting all of
-// it (CPU for scaling and conversion, 3840×2160: 7.6 ms against 10.0; 5120×2880: 16.8 against
-// 20.7).
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize)
-{
-    return fasterRoute(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height));
-}
-
-FrameEncoder::Route FrameEncoder::fasterRoute(FrameSize sourceSize, FrameSize outputSize)
-{
-    return AreaScaler::halvedSize(sourceSize, outputSize) == sourceSize ? Route::convertThenScale
-                                                                        : Route::scaleThenConvert;
-}
-
 FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
-    : FrameEncoder(sourceSize, fasterRoute(sourceSize), maximumFrameBytes)
-{
-}
-
-FrameEncoder::FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes)
-    : FrameEncoder(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height), route, maximumFrameBytes)
+    : FrameEncoder(sourceSize, outputFrameSize(sourceSize.width, sourceSize.height), maximumFrameBytes)
 {
 }
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype maximumFrameBytes)
-    : FrameEncoder(sourceSize, outputSize, fasterRoute(sourceSize, outputSize), maximumFrameBytes)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_scaler(sourceSize, outputSize), m_planes(outputSize),
+      m_workers(helperThreads()), m_compressor(outputSize, m_workers, m_workers.helperThreads() + 1, maximumFrameBytes)
 {
-}
-
-FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes)
-    : m_sourceSize(sourceSize), m_outputSize(outputSize),
-      m_planesSize(route == Route::scaleThenConvert ? AreaScaler::halvedSize(sourceSize, outputSize) : sourceSize),
-      m_maximumFrameBytes(maximumFrameBytes), m_compressor(tjInitCompress()),
-      m_halvedBgra(m_planesSize != m_sourceSize ? area(m_planesSize.width, m_planesSize.height) * 4 : 0),
-      m_bgraScaler(m_sourceSize, m_planesSize, 4),
-      m_fullPlanes(m_planesSize != m_outputSize ? m_planesSize : FrameSize{}),
-      m_lumaScaler(m_planesSize, m_outputSize, 1),
-      m_chromaScaler(chromaSize(m_planesSize), chromaSize(m_outputSize), 1), m_outputPlanes(m_outputSize)
-{
-    // Room for the largest JPEG the compressor can make, so it never reallocates.
-    m_jpegCapacity = tjBufSize(m_outputSize.width, m_outputSize.height, TJSAMP_420);
-    m_jpeg = tjAlloc(int(m_jpegCapacity));
-}
-
-FrameEncoder::~FrameEncoder()
-{
-    tjFree(m_jpeg);
-    if (m_compressor != nullptr) {
-        tjDestroy(m_compressor);
+    for (int strip = 0; strip < m_compressor.strips(); ++strip) {
+        m_scratches.push_back(m_scaler.makeScratch());
     }
+    m_stripFailed.resize(m_scratches.size());
+    m_changed.reserve(std::size_t(m_compressor.mcuRows()));
+    m_rowsToScale.reserve(std::size_t(m_compressor.mcuRows()));
 }
+
+FrameEncoder::~FrameEncoder() = default;
 
 std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image)
 {
-    if (!toPlanes(image)) {
+    return encode(image, ImageDamage::all(QSize(m_sourceSize.width, m_sourceSize.height)));
+}
+
+std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image, const ImageDamage &damage)
+{
+    if (!acceptsImage(image)) {
         return std::nullopt;
     }
-    return compressPlanes();
+    collectChangedRows(damage);
+    if (!scaleChangedRows(image)) {
+        m_planesHeld = false;
+        return std::nullopt;
+    }
+    m_planesHeld = true;
+    // Rows whose compression fails are forgotten by the compressor, which makes them again next time.
+    return m_compressor.encode(m_planes.view(), m_changed);
+}
+
+bool FrameEncoder::acceptsImage(const BgraImageView &image) const
+{
+    return image.pixels != nullptr && FrameSize{image.width, image.height} == m_sourceSize &&
+           image.bytesPerLine >= qsizetype(image.width) * 4 && image.bytesPerLine <= std::numeric_limits<int>::max();
+}
+
+void FrameEncoder::collectChangedRows(const ImageDamage &damage)
+{
+    m_changed.clear();
+    const bool trusted =
+        m_planesHeld && !damage.isAll() && damage.imageSize() == QSize(m_sourceSize.width, m_sourceSize.height);
+    if (!trusted) {
+        m_changed.push_back({0, m_compressor.mcuRows()});
+        return;
+    }
+    for (const ImageDamage::RowSpan &span : damage.rowSpans()) {
+        const McuRowRange rows = blockRowsReading(span.first, span.last);
+        if (rows.first >= rows.last) {
+            continue;
+        }
+        // The spans come in order, so neighbours in blocks can only be the last one.
+        if (!m_changed.empty() && rows.first <= m_changed.back().last) {
+            m_changed.back().last = std::max(m_changed.back().last, rows.last);
+        } else {
+            m_changed.push_back(rows);
+        }
+    }
+}
+
+// The footprints only move down as the rows do, so the output rows reading a span of source
+// rows are found by bisection on either edge.
+McuRowRange FrameEncoder::blockRowsReading(int first, int last) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_sourceSize.height);
+    if (first >= last) {
+        return {};
+    }
+    const int height = m_outputSize.height;
+    int low = 0;
+    int high = height;
+    while (low < high) { // the first output row whose footprint ends below first
+        const int row = low + (high - low) / 2;
+        if (m_scaler.sourceRows(row, row + 1).last > first) {
+            high = row;
+        } else {
+            low = row + 1;
+        }
+    }
+    const int top = low;
+    high = height;
+    while (low < high) { // the first output row whose footprint starts at or below last
+        const int row = low + (high - low) / 2;
+        if (m_scaler.sourceRows(row, row + 1).first >= last) {
+            high = row;
+        } else {
+            low = row + 1;
+        }
+    }
+    return JpegStripEncoder::mcuRowsOf(top, low);
+}
+
+// The rows of blocks to make again, shared out to the strips as runs of neighbours.
+bool FrameEncoder::scaleChangedRows(const BgraImageView &image)
+{
+    m_rowsToScale.clear();
+    for (const McuRowRange &range : m_changed) {
+        for (int row = range.first; row < range.last; ++row) {
+            m_rowsToScale.push_back(row);
+        }
+    }
+    const std::size_t count = m_rowsToScale.size();
+    const int strips = std::min(this->strips(), int(count));
+    std::fill(m_stripFailed.begin(), m_stripFailed.end(), std::uint8_t(0));
+    m_workers.run(strips, [&](int strip) {
+        const std::size_t end = count * std::size_t(strip + 1) / std::size_t(strips);
+        for (std::size_t at = count * std::size_t(strip) / std::size_t(strips); at < end;) {
+            std::size_t runEnd = at + 1;
+            while (runEnd < end && m_rowsToScale[runEnd] == m_rowsToScale[runEnd - 1] + 1) {
+                ++runEnd;
+            }
+            const int firstRow = m_rowsToScale[at] * blockRows;
+            const int lastRow = std::min(m_outputSize.height, (m_rowsToScale[runEnd - 1] + 1) * blockRows);
+            if (!m_scaler.scaleRows(image, firstRow, lastRow, m_planes, m_scratches[std::size_t(strip)])) {
+                m_stripFailed[std::size_t(strip)] = 1;
+            }
+            at = runEnd;
+        }
+    });
+    return std::none_of(m_stripFailed.begin(), m_stripFailed.end(), [](std::uint8_t value) { return value != 0; });
 }
 
 bool FrameEncoder::toPlanes(const BgraImageView &image)
 {
-    if (image.pixels == nullptr || FrameSize{image.width, image.height} != m_sourceSize ||
-        image.bytesPerLine < qsizetype(image.width) * 4 || image.bytesPerLine > std::numeric_limits<int>::max()) {
-        return false;
-    }
-    const std::uint8_t *pixels = image.pixels;
-    int bytesPerLine = int(image.bytesPerLine);
-    if (m_planesSize != m_sourceSize) {
-        m_bgraScaler.scale(pixels, bytesPerLine, m_halvedBgra.data(), m_planesSize.width * 4);
-        pixels = m_halvedBgra.data();
-        bytesPerLine = m_planesSize.width * 4;
-    }
-    if (m_planesSize == m_outputSize) {
-        return convert(pixels, bytesPerLine, m_outputPlanes);
-    }
-    if (!convert(pixels, bytesPerLine, m_fullPlanes)) {
-        return false;
-    }
-    scale(m_fullPlanes, m_outputPlanes);
-    return true;
+    return toPlanes(image, 0, m_outputSize.height);
 }
 
-// Full-range BT.601, the colour a JFIF JPEG means.
-bool FrameEncoder::convert(const std::uint8_t *pixels, int bytesPerLine, Planes &planes) const
+bool FrameEncoder::toPlanes(const BgraImageView &image, int firstRow, int lastRow)
 {
-    return libyuv::ARGBToJ420(pixels, bytesPerLine, planes.y.data(), planes.lumaStride(), planes.u.data(),
-                              planes.chromaStride(), planes.v.data(), planes.chromaStride(), planes.size.width,
-                              planes.size.height) == 0;
-}
-
-void FrameEncoder::scale(const Planes &from, Planes &to)
-{
-    m_lumaScaler.scale(from.y.data(), from.lumaStride(), to.y.data(), to.lumaStride());
-    m_chromaScaler.scale(from.u.data(), from.chromaStride(), to.u.data(), to.chromaStride());
-    m_chromaScaler.scale(from.v.data(), from.chromaStride(), to.v.data(), to.chromaStride());
+    if (firstRow % blockRows != 0 || (lastRow % blockRows != 0 && lastRow != m_outputSize.height)) {
+        return false;
+    }
+    // The planes no longer match the rows compressed last.
+    m_planesHeld = false;
+    return m_scaler.scaleRows(image, firstRow, lastRow, m_planes, m_scratches.front());
 }
 
 std::optional<QByteArray> FrameEncoder::compressPlanes()
 {
-    if (m_compressor == nullptr || m_jpeg == nullptr) {
-        return std::nullopt;
-    }
-    const unsigned char *planes[] = {m_outputPlanes.y.data(), m_outputPlanes.u.data(), m_outputPlanes.v.data()};
-    const int strides[] = {m_outputPlanes.lumaStride(), m_outputPlanes.chromaStride(), m_outputPlanes.chromaStride()};
-    unsigned long size = m_jpegCapacity;
-    if (tjCompressFromYUVPlanes(m_compressor, planes, m_outputSize.width, strides, m_outputSize.height, TJSAMP_420,
-                                &m_jpeg, &size, jpegQuality, TJFLAG_NOREALLOC) != 0) {
-        return std::nullopt;
-    }
-    if (size > static_cast<unsigned long>(m_maximumFrameBytes)) {
-        return std::nullopt;
-    }
-    return QByteArray(reinterpret_cast<const char *>(m_jpeg), qsizetype(size));
+    return m_compressor.encode(m_planes.view());
 }
 
 } // namespace tarnwick

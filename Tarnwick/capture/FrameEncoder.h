@@ -3,41 +3,33 @@
 
 #pragma once
 
-#include "Tarnwick/capture/AreaScaler.h"
+#include "Tarnwick/capture/BgraImageView.h"
 #include "Tarnwick/capture/FrameSize.h"
+#include "Tarnwick/capture/ImageDamage.h"
+#include "Tarnwick/capture/JpegStripEncoder.h"
+#include "Tarnwick/capture/PlanesScaler.h"
+#include "Tarnwick/capture/StripWorkers.h"
+#include "Tarnwick/capture/YuvPlanes.h"
 #include "Tarnwick/protocol/Packet.h"
 
 #include <QByteArray>
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
 namespace tarnwick {
 
-// Pixels as the X server and libyuv lay them out: four bytes per pixel, blue first.
-struct BgraImageView {
-    const std::uint8_t *pixels = nullptr;
-    qsizetype bytesPerLine = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // Turns screen images of one size into JPEG frames of outputFrameSize(): scaled by area
-// averaging (AreaScaler), full-range 4:2:0 colour, quality 62, baseline. One compressor and one
-// set of buffers serve every frame, so steady capture allocates nothing but the frames it hands out.
+// averaging (PlanesScaler), full-range 4:2:0 colour, quality 62, baseline, a restart marker after
+// every row of blocks. A frame's rows are shared out in strips to a few threads, for the scaling
+// and for the compression, so that a large screen takes little longer than a small one; and of an
+// image that changed in a few places only the rows of blocks the change reaches are made again,
+// the rest kept from the frame before. Buffers are made once, so steady capture allocates little
+// but the frames it hands out. Used by one thread at a time.
 class FrameEncoder {
 public:
-    // The two ways to get from a screen image to the small 4:2:0 planes the compressor takes.
-    // Which is faster depends on the sizes; fasterRoute() knows from measurement.
-    enum class Route {
-        convertThenScale, // full-size planes, then each plane scaled
-        scaleThenConvert, // the image halved while it stays twice the output, converted, then the planes scaled
-    };
-
     explicit FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes = maximumPayloadLength);
-    FrameEncoder(FrameSize sourceSize, Route route, qsizetype maximumFrameBytes = maximumPayloadLength);
     // For images whose pixels are not the display's points (a Wayland output scaled by 2, say):
     // the frame has the size outputFrameSize() gives for the display, whatever the image's.
     FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype maximumFrameBytes = maximumPayloadLength);
@@ -46,49 +38,51 @@ public:
     FrameEncoder(const FrameEncoder &) = delete;
     FrameEncoder &operator=(const FrameEncoder &) = delete;
 
-    [[nodiscard]] static Route fasterRoute(FrameSize sourceSize);
-    [[nodiscard]] static Route fasterRoute(FrameSize sourceSize, FrameSize outputSize);
+    // A row of 4:2:0 JPEG blocks: the planes are filled in bands of whole such rows.
+    static constexpr int blockRows = 16;
 
     [[nodiscard]] FrameSize outputSize() const { return m_outputSize; }
+    // How many threads share a frame's work, the calling one included.
+    [[nodiscard]] int strips() const { return int(m_scratches.size()); }
 
     // The JPEG for one image of the source size; none when the image has another size, the
     // compressor fails or the JPEG is larger than maximumFrameBytes. Such frames are skipped.
-    // The same as toPlanes() then compressPlanes().
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image);
+    // The same, for an image that differs from the last one given only where damage says: the
+    // rows of blocks it reaches, through the scaler's footprint, are made again, the others kept.
+    [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image, const ImageDamage &damage);
 
-    // The two halves of encode(), apart so that each can be timed: the image scaled and
-    // converted into the output planes, then those planes compressed.
+    // The steps of a whole encode apart, so that each can be timed: the image scaled and
+    // converted into the output planes on the calling thread, then those planes compressed.
     [[nodiscard]] bool toPlanes(const BgraImageView &image);
     [[nodiscard]] std::optional<QByteArray> compressPlanes();
 
+    // Output rows [firstRow, lastRow) of the planes alone, as toPlanes() makes them, from the
+    // source rows they cover: firstRow a multiple of blockRows, lastRow too or the frame's height.
+    // False, the planes unchanged, for other rows or an image of another size.
+    [[nodiscard]] bool toPlanes(const BgraImageView &image, int firstRow, int lastRow);
+    [[nodiscard]] YuvPlanesView planes() const { return m_planes.view(); }
+
+    // The rows of blocks whose pixels source rows [first, last) reach.
+    [[nodiscard]] McuRowRange blockRowsReading(int first, int last) const;
+
 private:
-    FrameEncoder(FrameSize sourceSize, FrameSize outputSize, Route route, qsizetype maximumFrameBytes);
-
-    struct Planes {
-        FrameSize size;
-        std::vector<std::uint8_t> y, u, v;
-
-        explicit Planes(FrameSize size = {});
-        [[nodiscard]] int lumaStride() const { return size.width; }
-        [[nodiscard]] int chromaStride() const { return (size.width + 1) / 2; }
-    };
-
-    [[nodiscard]] bool convert(const std::uint8_t *pixels, int bytesPerLine, Planes &planes) const;
-    void scale(const Planes &from, Planes &to);
+    [[nodiscard]] bool acceptsImage(const BgraImageView &image) const;
+    void collectChangedRows(const ImageDamage &damage);
+    [[nodiscard]] bool scaleChangedRows(const BgraImageView &image);
 
     FrameSize m_sourceSize;
     FrameSize m_outputSize;
-    FrameSize m_planesSize; // what is converted: the image, or the image halved
-    qsizetype m_maximumFrameBytes;
-    void *m_compressor;
-    std::vector<std::uint8_t> m_halvedBgra; // scaleThenConvert, when the image can be halved
-    AreaScaler m_bgraScaler;                // the same
-    Planes m_fullPlanes;                    // when the planes are scaled
-    AreaScaler m_lumaScaler;
-    AreaScaler m_chromaScaler;
-    Planes m_outputPlanes;
-    std::uint8_t *m_jpeg = nullptr;
-    unsigned long m_jpegCapacity = 0;
+    PlanesScaler m_scaler;
+    YuvPlanes m_planes;
+    StripWorkers m_workers;
+    std::vector<PlanesScaler::Scratch> m_scratches; // one per strip
+    std::vector<std::uint8_t> m_stripFailed;        // the same
+    JpegStripEncoder m_compressor;
+    // Whether the planes hold all of the last image given, so that damage can be trusted.
+    bool m_planesHeld = false;
+    std::vector<McuRowRange> m_changed; // for the frame under way
+    std::vector<int> m_rowsToScale;     // rows of blocks, in order
 };
 
 } // namespace tarnwick

@@ -8,8 +8,9 @@
 
 namespace tarnwick {
 
-void NewestFrame::keep(const BgraImageView &image)
+void NewestFrame::keep(const BgraImageView &image, const ImageDamage &damage)
 {
+    m_damage.add(damage);
     // Rows are packed: a source's padding at the end of each line is not worth keeping.
     const auto rowBytes = std::size_t(image.width) * 4;
     m_pixels.resize(rowBytes * std::size_t(std::max(image.height, 0)));
@@ -29,14 +30,16 @@ std::optional<FramePacer::Clock::duration> NewestFrame::delayBeforeNextFrame(Fra
     return m_pacer.delayBeforeNextFrame(now);
 }
 
-std::optional<BgraImageView> NewestFrame::take(FramePacer::Clock::time_point now)
+std::optional<NewestFrame::Frame> NewestFrame::take(FramePacer::Clock::time_point now)
 {
     if (!m_new || m_pacer.delayBeforeNextFrame(now) != FramePacer::Clock::duration::zero()) {
         return std::nullopt;
     }
     m_pacer.frameTaken(now);
     m_new = false;
-    return m_image;
+    Frame frame{m_image, m_damage};
+    m_damage.clear();
+    return frame;
 }
 
 } // namespace tarnwick

@@ -7,7 +7,8 @@
 // shared memory with damage metadata, on a PipeWire thread of its own. For the tests of what
 // reads such streams.
 
-#include <QtGlobal>
+#include <QList>
+#include <QRect>
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -93,6 +94,12 @@ public:
     // buffer was free.
     bool send(quint32 colour, bool damaged = true)
     {
+        return send(colour, damaged ? QList<QRect>{QRect(0, 0, m_width, m_height)} : QList<QRect>{});
+    }
+
+    // The same with damage of the given rectangles, as many as fit in the metadata.
+    bool send(quint32 colour, const QList<QRect> &damage)
+    {
         pw_thread_loop_lock(m_loop);
         pw_buffer *buffer = m_stream != nullptr ? pw_stream_dequeue_buffer(m_stream) : nullptr;
         if (buffer != nullptr) {
@@ -102,14 +109,36 @@ public:
             spa.datas[0].chunk->offset = 0;
             spa.datas[0].chunk->stride = m_width * 4;
             spa.datas[0].chunk->size = quint32(m_width * 4 * m_height);
-            if (auto *damage = static_cast<spa_meta_region *>(
-                    spa_buffer_find_meta_data(&spa, SPA_META_VideoDamage, sizeof(spa_meta_region)))) {
-                damage->region = damaged ? spa_region{{0, 0}, {quint32(m_width), quint32(m_height)}} : spa_region{};
+            // Numbered as compositors number theirs, so that the reader sees that none was lost.
+            if (auto *header = static_cast<spa_meta_header *>(
+                    spa_buffer_find_meta_data(&spa, SPA_META_Header, sizeof(spa_meta_header)))) {
+                *header = spa_meta_header{};
+                header->seq = m_sequence++;
+            }
+            if (spa_meta *metadata = spa_buffer_find_meta(&spa, SPA_META_VideoDamage)) {
+                auto *regions = static_cast<spa_meta_region *>(metadata->data);
+                const std::size_t room = metadata->size / sizeof(spa_meta_region);
+                std::size_t used = 0;
+                for (; used < room && used < std::size_t(damage.size()); ++used) {
+                    const QRect &rectangle = damage[qsizetype(used)];
+                    regions[used].region = {{rectangle.x(), rectangle.y()},
+                                            {quint32(rectangle.width()), quint32(rectangle.height())}};
+                }
+                if (used < room)
+                    regions[used].region = spa_region{}; // the end of the list
             }
             pw_stream_queue_buffer(m_stream, buffer);
         }
         pw_thread_loop_unlock(m_loop);
         return buffer != nullptr;
+    }
+
+    // The next image is numbered as if one had been lost on the way.
+    void skipSequence()
+    {
+        pw_thread_loop_lock(m_loop);
+        ++m_sequence;
+        pw_thread_loop_unlock(m_loop);
     }
 
     // The source goes away, as when the compositor stops sharing.
@@ -159,6 +188,7 @@ private:
 
     int m_width;
     int m_height;
+    quint64 m_sequence = 0;
     pw_thread_loop *m_loop = nullptr;
     pw_context *m_context = nullptr;
     pw_core *m_core = nullptr;

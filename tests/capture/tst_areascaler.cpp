@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -103,23 +104,12 @@ Field areaAverage(const Field &source, FrameSize to)
     return result;
 }
 
-// What the scaler promises: the image halved by exact 2×2 means while both sides are even and
-// stay at least the output's, then the area average of what is left.
-Field reference(const Image &image, FrameSize to)
-{
-    Field source = field(image);
-    while (source.size.width % 2 == 0 && source.size.height % 2 == 0 && source.size.width / 2 >= to.width &&
-           source.size.height / 2 >= to.height) {
-        source = areaAverage(source, {source.size.width / 2, source.size.height / 2});
-    }
-    return areaAverage(source, to);
-}
-
 Image scaled(const Image &source, FrameSize to)
 {
     Image output(to, source.channels);
-    AreaScaler scaler(source.size, to, source.channels);
-    scaler.scale(source.bytes.data(), source.stride, output.bytes.data(), output.stride);
+    const AreaScaler scaler(source.size, to, source.channels);
+    AreaScaler::Scratch scratch = scaler.makeScratch();
+    scaler.scale(source.bytes.data(), source.stride, output.bytes.data(), output.stride, scratch);
     return output;
 }
 
@@ -163,10 +153,11 @@ class TestAreaScaler : public QObject {
 private Q_SLOTS:
     void matchesExactAreaAverage_data();
     void matchesExactAreaAverage();
-    void gratingBecomesGrey_data();
-    void gratingBecomesGrey();
+    void gratingComesOutAsTheExactAverage_data();
+    void gratingComesOutAsTheExactAverage();
     void rowRangeMatchesWholeImage_data();
     void rowRangeMatchesWholeImage();
+    void threadsScaleBandsAtOnce();
 };
 
 void TestAreaScaler::matchesExactAreaAverage_data()
@@ -174,27 +165,23 @@ void TestAreaScaler::matchesExactAreaAverage_data()
     QTest::addColumn<FrameSize>("from");
     QTest::addColumn<FrameSize>("to");
     QTest::addColumn<int>("channels");
-    QTest::addColumn<bool>("roundsUp");
 
-    // roundsUp: a step of libyuv's that averages averages, each with its half rounded up (the 3/4
-    // box of a plane, the 2×2 box of BGRA pixels), which leaves the image up to three quarters of a
-    // level brighter.
-    const auto row = [](const char *name, FrameSize from, FrameSize to, int channels, bool roundsUp = false) {
-        QTest::addRow("%s, %d channel(s)", name, channels) << from << to << channels << roundsUp;
-    };
     for (const int channels : {1, 4}) {
-        row("1:1 copies", {13, 7}, {13, 7}, channels);
-        row("1.78", {64, 32}, {36, 18}, channels);
-        row("different ratios across and down", {50, 21}, {14, 20}, channels);
-        row("2.67, halved then 3/4", {64, 40}, {24, 15}, channels, true);
+        const auto row = [channels](const char *name, FrameSize from, FrameSize to) {
+            QTest::addRow("%s, %d channel(s)", name, channels) << from << to << channels;
+        };
+        row("1:1 copies", {13, 7}, {13, 7});
+        row("1.33", {32, 16}, {24, 12});
+        row("1.78", {64, 32}, {36, 18});
+        row("2", {30, 18}, {15, 9});
+        row("2.67", {64, 40}, {24, 15});
+        row("3.56", {64, 32}, {18, 9});
+        row("different ratios across and down", {50, 21}, {14, 20});
+        row("5, odd sides", {45, 35}, {9, 7});
+        row("7, more taps than are named", {63, 49}, {9, 7});
+        row("down only", {40, 64}, {40, 24});
+        row("across only", {64, 20}, {24, 20});
     }
-    row("1.33, libyuv's 3/4", {32, 16}, {24, 12}, 1, true);
-    row("1.33, our own", {32, 16}, {24, 12}, 4);
-    row("2, halved", {30, 18}, {15, 9}, 1);
-    row("2, halved", {30, 18}, {15, 9}, 4, true);
-    row("3.56, halved then 1.78", {64, 32}, {18, 9}, 1);
-    row("3.56, halved then 1.78", {64, 32}, {18, 9}, 4, true);
-    row("5, odd sides, no halving", {45, 35}, {9, 7}, 1);
 }
 
 void TestAreaScaler::matchesExactAreaAverage()
@@ -202,17 +189,16 @@ void TestAreaScaler::matchesExactAreaAverage()
     QFETCH(FrameSize, from);
     QFETCH(FrameSize, to);
     QFETCH(int, channels);
-    QFETCH(bool, roundsUp);
 
     const Image source = noise(from, channels);
-    const Errors error = errors(scaled(source, to), reference(source, to));
-    // Each 8-bit step rounds (a halving, the rows weighted down, the result), ours never always
-    // the same way.
-    QVERIFY2(error.largest <= 2.0 && std::abs(error.mean) <= (roundsUp ? 0.75 : 0.2),
+    const Errors error = errors(scaled(source, to), areaAverage(field(source), to));
+    // Two 8-bit roundings, the rows weighted down (half a level) then the result (one level, down,
+    // so that on the whole the two cancel), and weights in 1/256.
+    QVERIFY2(error.largest <= 1.5 && std::abs(error.mean) <= 0.1,
              qPrintable(QStringLiteral("largest %1, mean %2").arg(error.largest).arg(error.mean)));
 }
 
-void TestAreaScaler::gratingBecomesGrey_data()
+void TestAreaScaler::gratingComesOutAsTheExactAverage_data()
 {
     QTest::addColumn<FrameSize>("from");
     QTest::addColumn<FrameSize>("to");
@@ -223,18 +209,17 @@ void TestAreaScaler::gratingBecomesGrey_data()
             QTest::addRow("%s, %s lines", name, vertical ? "vertical" : "horizontal") << from << to << vertical;
         };
         row("1.33", {64, 48}, {48, 36});
-        row("2", {64, 64}, {32, 32});
         row("1.78", {256, 144}, {144, 81});
+        row("2", {64, 64}, {32, 32});
         row("2.67", {128, 64}, {48, 24});
         row("3.56", {512, 288}, {144, 81});
         row("4", {256, 256}, {64, 64});
     }
 }
 
-// Every output pixel holds the share of white lines its footprint covers: 127.5 for even ratios,
-// and otherwise never further from it than one line's worth of the footprint, never a stripe of
-// black or white.
-void TestAreaScaler::gratingBecomesGrey()
+// A 1-px grating comes out as the exact average gives it: a flat grey of 127.5 where every
+// footprint covers whole pairs of lines, and where it does not (8/3), its own stripes, not grey.
+void TestAreaScaler::gratingComesOutAsTheExactAverage()
 {
     QFETCH(FrameSize, from);
     QFETCH(FrameSize, to);
@@ -242,16 +227,21 @@ void TestAreaScaler::gratingBecomesGrey()
 
     const Image source = grating(from, vertical);
     const Image output = scaled(source, to);
-    QVERIFY(errors(output, reference(source, to)).largest <= 2.0);
+    const Field expected = areaAverage(field(source), to);
+    QVERIFY(errors(output, expected).largest <= 1.0);
 
     const double ratio = vertical ? double(from.width) / to.width : double(from.height) / to.height;
-    const double spread = std::fmod(ratio, 2.0) == 0 ? 0.5 : 127.5 / ratio + 1;
-    for (int y = 0; y < to.height; ++y) {
-        for (int x = 0; x < to.width; ++x) {
-            const int level = output.at(x, y, 0);
-            QVERIFY2(std::abs(level - 127.5) <= spread,
-                     qPrintable(QStringLiteral("%1 at %2,%3").arg(level).arg(x).arg(y)));
+    const auto [least, most] = std::minmax_element(expected.samples.begin(), expected.samples.end());
+    if (std::fmod(ratio, 2.0) == 0) {
+        QVERIFY(*most - *least < 1e-9);
+        for (int y = 0; y < to.height; ++y) {
+            for (int x = 0; x < to.width; ++x) {
+                QVERIFY2(std::abs(output.at(x, y, 0) - 127.5) <= 0.5,
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(output.at(x, y, 0)).arg(x).arg(y)));
+            }
         }
+    } else if (ratio == 8.0 / 3) {
+        QVERIFY2(*most - *least > 60, "the exact average at 8/3 is striped (159, 128, 96, …)");
     }
 }
 
@@ -267,16 +257,14 @@ void TestAreaScaler::rowRangeMatchesWholeImage_data()
         const auto row = [channels](const char *name, FrameSize from, FrameSize to, int first, int last) {
             QTest::addRow("%s, %d channel(s)", name, channels) << from << to << channels << first << last;
         };
-        // 3.46 source rows an output row, no halving (45 is odd).
-        row("area step, first row", {64, 45}, {18, 13}, 0, 1);
-        row("area step, last row", {64, 45}, {18, 13}, 12, 13);
-        row("area step, middle", {64, 45}, {18, 13}, 5, 8);
-        row("area step, more rows than a band", {64, 45}, {18, 13}, 0, 13);
-        row("halved, then the area step", {64, 44}, {18, 13}, 4, 9);
-        // Halved, then 3/4 (libyuv's for a plane, in groups of three rows; ours for pixels).
-        row("halved, then 3/4, inside a group", {64, 40}, {24, 15}, 4, 5);
-        row("halved, then 3/4, across groups", {64, 40}, {24, 15}, 2, 10);
-        row("halved only", {36, 26}, {18, 13}, 3, 7);
+        // 3.46 source rows an output row.
+        row("first row", {64, 45}, {18, 13}, 0, 1);
+        row("last row", {64, 45}, {18, 13}, 12, 13);
+        row("middle", {64, 45}, {18, 13}, 5, 8);
+        row("more rows than a band", {64, 90}, {18, 26}, 3, 23);
+        row("2.67", {64, 40}, {24, 15}, 4, 10);
+        row("down only", {40, 64}, {40, 24}, 7, 20);
+        row("across only", {64, 20}, {24, 20}, 3, 19);
         row("1:1", {18, 13}, {18, 13}, 3, 7);
     }
 }
@@ -293,16 +281,12 @@ void TestAreaScaler::rowRangeMatchesWholeImage()
     const Image source = noise(from, channels);
     const Image whole = scaled(source, to);
 
-    AreaScaler scaler(from, to, channels);
-    const int group = scaler.rowGroup();
-    const int widenedFirst = firstRow / group * group;
-    const int widenedLast = std::min(to.height, (lastRow + group - 1) / group * group);
+    const AreaScaler scaler(from, to, channels);
     const AreaScaler::RowSpan span = scaler.sourceRows(firstRow, lastRow);
-    QVERIFY(span.first >= 0 && span.first < span.last && span.last <= from.height);
-    // No more than the rows the widened range covers, give or take the halvings' whole pairs.
+    // Exactly the rows the range's footprints touch.
     const double down = double(from.height) / to.height;
-    QVERIFY2(span.first >= int(widenedFirst * down) - 4 && span.last <= int(std::ceil(widenedLast * down)) + 4,
-             qPrintable(QStringLiteral("%1 to %2").arg(span.first).arg(span.last)));
+    QCOMPARE(span.first, int(std::floor(firstRow * down)));
+    QCOMPARE(span.last, std::min(from.height, int(std::ceil(lastRow * down - 1e-9))));
 
     Image partialSource = source;
     for (int y = 0; y < from.height; ++y) {
@@ -311,14 +295,42 @@ void TestAreaScaler::rowRangeMatchesWholeImage()
         }
     }
     Image part(to, channels);
-    scaler.scaleRows(partialSource.bytes.data(), partialSource.stride, part.bytes.data(), part.stride, firstRow,
-                     lastRow);
+    AreaScaler::Scratch scratch = scaler.makeScratch();
+    scaler.scaleRows(partialSource.bytes.data(), partialSource.stride,
+                     part.bytes.data() + std::ptrdiff_t(firstRow) * part.stride, part.stride, firstRow, lastRow,
+                     scratch);
     for (int y = 0; y < to.height; ++y) {
-        const bool inRange = y >= widenedFirst && y < widenedLast;
+        const bool inRange = y >= firstRow && y < lastRow;
         for (int x = 0; x < to.width * channels; ++x) {
             const std::uint8_t want = inRange ? whole.at(x / channels, y, x % channels) : 0xAA;
             QCOMPARE(part.at(x / channels, y, x % channels), want);
         }
+    }
+}
+
+// One scaler, two threads each with its own scratch, two bands of one image at once.
+void TestAreaScaler::threadsScaleBandsAtOnce()
+{
+    const FrameSize from{384, 216};
+    const FrameSize to{144, 81};
+    for (const int channels : {1, 4}) {
+        const Image source = noise(from, channels);
+        const Image whole = scaled(source, to);
+        const AreaScaler scaler(from, to, channels);
+        Image banded(to, channels);
+        const auto band = [&](int first, int last) {
+            AreaScaler::Scratch scratch = scaler.makeScratch();
+            for (int round = 0; round < 20; ++round) {
+                scaler.scaleRows(source.bytes.data(), source.stride,
+                                 banded.bytes.data() + std::ptrdiff_t(first) * banded.stride, banded.stride, first,
+                                 last, scratch);
+            }
+        };
+        std::thread top(band, 0, 37);
+        std::thread bottom(band, 37, to.height);
+        top.join();
+        bottom.join();
+        QVERIFY(banded.bytes == whole.bytes);
     }
 }
 

@@ -7,13 +7,12 @@
 #include <QTest>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
 
-using Route = FrameEncoder::Route;
-
-Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(FrameSize)
 
 namespace {
 
@@ -74,10 +73,59 @@ QByteArray segment(const QByteArray &jpeg, quint8 marker)
     return {};
 }
 
-QByteArray encoded(const Screen &screen, Route route)
+QByteArray encoded(const Screen &screen)
 {
-    FrameEncoder encoder({screen.width, screen.height}, route);
+    FrameEncoder encoder({screen.width, screen.height});
     return encoder.encode(screen.view()).value_or(QByteArray());
+}
+
+// A screen image of noise, each byte on its own, so that a sample taken from a wrong pixel,
+// row or channel shows.
+struct NoisyScreen {
+    FrameSize size;
+    qsizetype bytesPerLine;
+    std::vector<std::uint8_t> pixels;
+
+    explicit NoisyScreen(FrameSize size)
+        : size(size), bytesPerLine(qsizetype(size.width) * 4 + 32),
+          pixels(std::size_t(bytesPerLine) * std::size_t(size.height))
+    {
+        std::uint32_t state = 7;
+        for (std::uint8_t &byte : pixels) {
+            state = state * 1103515245U + 12345U;
+            byte = std::uint8_t(state >> 24);
+        }
+    }
+
+    [[nodiscard]] BgraImageView view() const { return {pixels.data(), bytesPerLine, size.width, size.height}; }
+};
+
+bool samePlanes(const YuvPlanesView &a, const YuvPlanesView &b)
+{
+    const FrameSize chroma{(a.size.width + 1) / 2, (a.size.height + 1) / 2};
+    const auto same = [](const std::uint8_t *x, int xStride, const std::uint8_t *y, int yStride, FrameSize size) {
+        for (int row = 0; row < size.height; ++row) {
+            if (std::memcmp(x + std::ptrdiff_t(row) * xStride, y + std::ptrdiff_t(row) * yStride,
+                            std::size_t(size.width)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return a.size == b.size && same(a.y, a.lumaStride, b.y, b.lumaStride, a.size) &&
+           same(a.u, a.chromaStride, b.u, b.chromaStride, chroma) &&
+           same(a.v, a.chromaStride, b.v, b.chromaStride, chroma);
+}
+
+// Fills the rectangle of the screen with a colour of its own.
+void paint(Screen &screen, QRect rectangle, quint32 colour)
+{
+    rectangle &= QRect(0, 0, screen.width, screen.height);
+    for (int y = rectangle.top(); y <= rectangle.bottom(); ++y) {
+        for (int x = rectangle.left(); x <= rectangle.right(); ++x) {
+            std::memcpy(screen.pixels.data() + qsizetype(y) * screen.bytesPerLine + qsizetype(x) * 4, &colour, 4);
+        }
+    }
 }
 
 } // namespace
@@ -92,35 +140,40 @@ private Q_SLOTS:
     void dropsFramesOverTheLimit();
     void dropsImageOfAnotherSize();
     void framesTheDisplayNotTheImage();
+    void bandsMatchTheWholeFrame_data();
+    void bandsMatchTheWholeFrame();
+    void bandReadsOnlyItsSourceRows_data();
+    void bandReadsOnlyItsSourceRows();
+    void refusesBandsOffTheBlockRows();
+    void changedRowsMatchAWholeEncode_data();
+    void changedRowsMatchAWholeEncode();
+    void keepsRowsTheDamageLeavesOut();
+    void stripsMakeTheFrameOneThreadMakes();
 };
 
 void TestFrameEncoder::encodesDecodableBaselineJpeg_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<Route>("route");
     QTest::addColumn<QSize>("expectedSize");
 
-    for (const auto &[route, name] : {std::pair(Route::convertThenScale, "convert then scale"),
-                                      std::pair(Route::scaleThenConvert, "scale then convert")}) {
-        QTest::addRow("1920×1080, %s", name) << 1920 << 1080 << route << QSize(1440, 810);
-        QTest::addRow("2560×1440, %s", name) << 2560 << 1440 << route << QSize(1440, 810);
-        QTest::addRow("3024×1964, %s", name) << 3024 << 1964 << route << QSize(1440, 934);
-        QTest::addRow("3840×2160, %s", name) << 3840 << 2160 << route << QSize(1440, 810);
-        QTest::addRow("1366×767 loses a row, %s", name) << 1366 << 767 << route << QSize(1366, 766);
-        QTest::addRow("1280×800 unscaled, %s", name) << 1280 << 800 << route << QSize(1280, 800);
-        QTest::addRow("3×3 enlarged to the smallest frame, %s", name) << 3 << 3 << route << QSize(2, 2);
-    }
+    QTest::addRow("1920×1080") << 1920 << 1080 << QSize(1440, 810);
+    QTest::addRow("2560×1440") << 2560 << 1440 << QSize(1440, 810);
+    QTest::addRow("3024×1964") << 3024 << 1964 << QSize(1440, 934);
+    QTest::addRow("3840×2160") << 3840 << 2160 << QSize(1440, 810);
+    QTest::addRow("5120×2880") << 5120 << 2880 << QSize(1440, 810);
+    QTest::addRow("1366×767 loses a row") << 1366 << 767 << QSize(1366, 766);
+    QTest::addRow("1280×800 unscaled") << 1280 << 800 << QSize(1280, 800);
+    QTest::addRow("3×3 to the smallest frame") << 3 << 3 << QSize(2, 2);
 }
 
 void TestFrameEncoder::encodesDecodableBaselineJpeg()
 {
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(Route, route);
     QFETCH(QSize, expectedSize);
 
-    const QByteArray jpeg = encoded(Screen(width, height), route);
+    const QByteArray jpeg = encoded(Screen(width, height));
     QVERIFY(jpeg.startsWith("\xff\xd8"));
     QVERIFY(jpeg.endsWith("\xff\xd9"));
     QVERIFY2(segment(jpeg, 0xe0).startsWith(QByteArray("JFIF", 5)), "JFIF: YCbCr meaning sRGB to every reader");
@@ -149,10 +202,10 @@ void TestFrameEncoder::encodesDecodableBaselineJpeg()
 
 void TestFrameEncoder::reusedBuffersCarryEachFramesOwnContent()
 {
-    for (const Route route : {Route::convertThenScale, Route::scaleThenConvert}) {
-        FrameEncoder encoder({1920, 1080}, route);
-        const std::optional<QByteArray> red = encoder.encode(Screen(1920, 1080, 0xffff0000).view());
-        const std::optional<QByteArray> black = encoder.encode(Screen(1920, 1080, 0xff000000).view());
+    for (const FrameSize size : {FrameSize{1920, 1080}, FrameSize{2560, 1440}}) {
+        FrameEncoder encoder(size);
+        const std::optional<QByteArray> red = encoder.encode(Screen(size.width, size.height, 0xffff0000).view());
+        const std::optional<QByteArray> black = encoder.encode(Screen(size.width, size.height, 0xff000000).view());
         QVERIFY(red && black);
         QImage first;
         QImage second;
@@ -166,13 +219,13 @@ void TestFrameEncoder::reusedBuffersCarryEachFramesOwnContent()
 void TestFrameEncoder::dropsFramesOverTheLimit()
 {
     const Screen screen(1920, 1080);
-    const QByteArray jpeg = encoded(screen, Route::convertThenScale);
+    const QByteArray jpeg = encoded(screen);
     QVERIFY(!jpeg.isEmpty());
 
-    FrameEncoder exactlyAtLimit({1920, 1080}, Route::convertThenScale, jpeg.size());
+    FrameEncoder exactlyAtLimit({1920, 1080}, jpeg.size());
     QCOMPARE(exactlyAtLimit.encode(screen.view()).value_or(QByteArray()), jpeg);
 
-    FrameEncoder oneByteOver({1920, 1080}, Route::convertThenScale, jpeg.size() - 1);
+    FrameEncoder oneByteOver({1920, 1080}, jpeg.size() - 1);
     QVERIFY(!oneByteOver.encode(screen.view()).has_value());
     QVERIFY(!oneByteOver.encode(screen.view()).has_value());
 }
@@ -196,6 +249,183 @@ void TestFrameEncoder::framesTheDisplayNotTheImage()
     const QImage decoded = QImage::fromData(*jpeg, "JPEG");
     QCOMPARE(decoded.size(), QSize(1280, 800));
     QVERIFY(!encoder.encode(Screen(1280, 800).view()).has_value());
+}
+
+void TestFrameEncoder::bandsMatchTheWholeFrame_data()
+{
+    QTest::addColumn<FrameSize>("size");
+
+    // 1920×1080 goes by libyuv's 3/4 box, whose groups of three rows straddle the block rows; the
+    // others weigh the rows down first. 810 rows end in a band of 10, 934 in one of 6.
+    QTest::addRow("1920×1080") << FrameSize{1920, 1080};
+    QTest::addRow("2560×1440") << FrameSize{2560, 1440};
+    QTest::addRow("3840×2160") << FrameSize{3840, 2160};
+    QTest::addRow("3024×1964") << FrameSize{3024, 1964};
+}
+
+// Bands of one block row each, from the bottom up, into an encoder that has seen another image:
+// every row of every plane as a whole-frame toPlanes makes it.
+void TestFrameEncoder::bandsMatchTheWholeFrame()
+{
+    QFETCH(FrameSize, size);
+
+    const NoisyScreen screen(size);
+    FrameEncoder whole(size);
+    QVERIFY(whole.toPlanes(screen.view()));
+
+    FrameEncoder banded(size);
+    QVERIFY(banded.toPlanes(Screen(size.width, size.height).view()));
+    const int height = banded.outputSize().height;
+    for (int first = (height - 1) / FrameEncoder::blockRows * FrameEncoder::blockRows; first >= 0;
+         first -= FrameEncoder::blockRows) {
+        QVERIFY(banded.toPlanes(screen.view(), first, std::min(height, first + FrameEncoder::blockRows)));
+    }
+    QVERIFY(samePlanes(banded.planes(), whole.planes()));
+    QCOMPARE(banded.compressPlanes().value_or(QByteArray()), whole.compressPlanes().value_or(QByteArray()));
+}
+
+void TestFrameEncoder::bandReadsOnlyItsSourceRows_data()
+{
+    QTest::addColumn<FrameSize>("size");
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("lastRow");
+
+    QTest::addRow("3/4, first band") << FrameSize{1920, 1080} << 0 << 16;
+    QTest::addRow("3/4, a middle band") << FrameSize{1920, 1080} << 400 << 416;
+    QTest::addRow("3/4, the short last band") << FrameSize{1920, 1080} << 800 << 810;
+    QTest::addRow("2.67, a middle band") << FrameSize{3840, 2160} << 400 << 416;
+    QTest::addRow("2.67, the short last band") << FrameSize{3840, 2160} << 800 << 810;
+    QTest::addRow("1.78, three bands") << FrameSize{2560, 1440} << 32 << 80;
+}
+
+// The rows sourceRows() leaves out are garbage here, and the band comes out the same.
+void TestFrameEncoder::bandReadsOnlyItsSourceRows()
+{
+    QFETCH(FrameSize, size);
+    QFETCH(int, firstRow);
+    QFETCH(int, lastRow);
+
+    const NoisyScreen screen(size);
+    const PlanesScaler scaler(size, outputFrameSize(size.width, size.height));
+    PlanesScaler::Scratch scratch = scaler.makeScratch();
+    YuvPlanes whole(scaler.outputSize());
+    QVERIFY(scaler.scaleRows(screen.view(), 0, whole.size.height, whole, scratch));
+
+    const AreaScaler::RowSpan rows = scaler.sourceRows(firstRow, lastRow);
+    QVERIFY(rows.first < rows.last);
+    QVERIFY(rows.last - rows.first <= (lastRow - firstRow + 12) * size.height / whole.size.height);
+    NoisyScreen garbled = screen;
+    for (int y = 0; y < size.height; ++y) {
+        if (y < rows.first || y >= rows.last) {
+            std::memset(garbled.pixels.data() + std::ptrdiff_t(y) * garbled.bytesPerLine, 0xff ^ (y & 0x3f),
+                        std::size_t(garbled.bytesPerLine));
+        }
+    }
+    YuvPlanes band(scaler.outputSize());
+    QVERIFY(scaler.scaleRows(garbled.view(), firstRow, lastRow, band, scratch));
+    const YuvPlanesView a = whole.view();
+    const YuvPlanesView b = band.view();
+    const auto offset = [lastRow](const YuvPlanesView &planes, int row) {
+        return YuvPlanesView{planes.y + std::ptrdiff_t(row) * planes.lumaStride,
+                             planes.u + std::ptrdiff_t(row / 2) * planes.chromaStride,
+                             planes.v + std::ptrdiff_t(row / 2) * planes.chromaStride,
+                             planes.lumaStride,
+                             planes.chromaStride,
+                             {planes.size.width, lastRow - row}};
+    };
+    QVERIFY(samePlanes(offset(a, firstRow), offset(b, firstRow)));
+}
+
+void TestFrameEncoder::refusesBandsOffTheBlockRows()
+{
+    const NoisyScreen screen({2560, 1440});
+    FrameEncoder encoder(screen.size);
+    QVERIFY(encoder.toPlanes(screen.view()));
+    const QByteArray before = encoder.compressPlanes().value_or(QByteArray());
+    QVERIFY(!encoder.toPlanes(Screen(2560, 1440).view(), 8, 24));
+    QVERIFY(!encoder.toPlanes(Screen(2560, 1440).view(), 16, 40));
+    QVERIFY(!encoder.toPlanes(Screen(2560, 1440).view(), 32, 16));
+    QVERIFY(!encoder.toPlanes(Screen(2560, 1440).view(), 800, 811));
+    QVERIFY(!encoder.toPlanes(Screen(1920, 1080).view(), 0, 16));
+    QCOMPARE(encoder.compressPlanes().value_or(QByteArray()), before);
+    QVERIFY(encoder.toPlanes(Screen(2560, 1440).view(), 800, 810));
+}
+
+void TestFrameEncoder::changedRowsMatchAWholeEncode_data()
+{
+    QTest::addColumn<FrameSize>("size");
+    QTest::addColumn<QList<QRect>>("changes");
+    for (const FrameSize size :
+         {FrameSize{1920, 1080}, FrameSize{2560, 1440}, FrameSize{3840, 2160}, FrameSize{1366, 767}}) {
+        const QByteArray name = QByteArray::number(size.width) + "x" + QByteArray::number(size.height);
+        const int width = size.width;
+        const int height = size.height;
+        QTest::newRow((name + " top row").constData()) << size << QList<QRect>{{0, 0, width, 1}};
+        QTest::newRow((name + " bottom row").constData()) << size << QList<QRect>{{40, height - 1, 30, 1}};
+        QTest::newRow((name + " one row in the middle").constData()) << size << QList<QRect>{{100, height / 2, 1, 1}};
+        // The source row that output rows 399 and 400 share, on either side of a row of blocks' edge.
+        const int shared = 400 * height / outputFrameSize(width, height).height;
+        QTest::newRow((name + " one row two rows of blocks read").constData())
+            << size << QList<QRect>{{100, shared, 1, 1}};
+        QTest::newRow((name + " a character").constData()) << size << QList<QRect>{{600, 333, 9, 14}};
+        QTest::newRow((name + " overlapping").constData())
+            << size << QList<QRect>{{10, 100, 300, 200}, {200, 250, 300, 200}};
+        QTest::newRow((name + " everything").constData()) << size << QList<QRect>{{0, 0, width, height}};
+    }
+}
+
+// A frame made again from the rows of blocks the damage reaches is, byte for byte, the frame a
+// fresh encoder makes of the whole picture.
+void TestFrameEncoder::changedRowsMatchAWholeEncode()
+{
+    QFETCH(FrameSize, size);
+    QFETCH(QList<QRect>, changes);
+    Screen screen(size.width, size.height);
+    FrameEncoder encoder(size);
+    QVERIFY(encoder.encode(screen.view()));
+    ImageDamage damage(QSize(size.width, size.height));
+    quint32 colour = 0xff203040;
+    for (const QRect &change : changes) {
+        paint(screen, change, colour += 0x00103050);
+        damage.add(change);
+    }
+    const std::optional<QByteArray> partial = encoder.encode(screen.view(), damage);
+    QVERIFY(partial);
+    QCOMPARE(*partial, encoded(screen));
+}
+
+void TestFrameEncoder::keepsRowsTheDamageLeavesOut()
+{
+    Screen screen(2560, 1440);
+    FrameEncoder encoder({2560, 1440});
+    const std::optional<QByteArray> before = encoder.encode(screen.view());
+    QVERIFY(before);
+    paint(screen, {0, 0, 2560, 200}, 0xff000000); // unreported
+    paint(screen, {0, 1000, 100, 100}, 0xff808080);
+    ImageDamage damage(QSize(2560, 1440));
+    damage.add({0, 1000, 100, 100});
+    const std::optional<QByteArray> after = encoder.encode(screen.view(), damage);
+    QVERIFY(after && *after != *before);
+    QImage kept;
+    QVERIFY(kept.loadFromData(*after, "JPEG"));
+    QVERIFY(near(kept.pixel(100, 50), qRgb(255, 0, 0))); // still the red of the frame before
+    QVERIFY(near(kept.pixel(30, 600), qRgb(128, 128, 128)));
+    // Damage of all of it, or of an image of another size, makes every row again.
+    const std::optional<QByteArray> whole = encoder.encode(screen.view(), ImageDamage::all(QSize(2560, 1440)));
+    QVERIFY(whole);
+    QCOMPARE(*whole, encoded(screen));
+}
+
+// The work is shared out however many threads the machine gives, and the frame is the same.
+void TestFrameEncoder::stripsMakeTheFrameOneThreadMakes()
+{
+    FrameEncoder encoder({3840, 2160});
+    QVERIFY(encoder.strips() >= 1);
+    QVERIFY(encoder.strips() <= 4);
+    QVERIFY(encoder.strips() <= int(std::max(1U, std::thread::hardware_concurrency())));
+    const Screen screen(3840, 2160);
+    QVERIFY(encoder.toPlanes(screen.view()));
+    QCOMPARE(encoder.encode(screen.view()).value_or(QByteArray()), encoder.compressPlanes().value_or(QByteArray()));
 }
 
 QTEST_GUILESS_MAIN(TestFrameEncoder)

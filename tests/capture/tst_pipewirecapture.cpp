@@ -9,6 +9,8 @@
 #include "Tarnwick/platform/linux/wayland/PipeWireCaptureStream.h"
 
 #include <QImage>
+#include <QList>
+#include <QRegion>
 #include <QTest>
 
 using namespace tarnwick;
@@ -26,7 +28,9 @@ constexpr quint32 blue = 0x0000ff;
 
 struct Received {
     QList<QImage> frames;
+    QList<ImageDamage> damage; // what each frame's image was said to differ in
     QStringList errors;
+    std::function<void()> afterFrame; // once, after the next frame
 };
 
 bool near(QRgb actual, quint32 expected)
@@ -52,6 +56,9 @@ struct Rig {
                   if (!image.loadFromData(jpeg, "JPEG"))
                       image = QImage(1, 1, QImage::Format_RGB32); // decodes to nothing: fails every size check
                   received.frames.append(image);
+                  received.damage.append(capture.lastEncodedDamage());
+                  if (const std::function<void()> after = std::exchange(received.afterFrame, nullptr))
+                      after();
               },
               [this](const QString &description) { received.errors.append(description); })
     {
@@ -98,6 +105,7 @@ private Q_SLOTS:
     void framesHaveTheDisplaysSizeWhateverItsPixels();
     void stillScreenSendsNothing();
     void lastOfQuickChangesArrives();
+    void damageReachesTheEncoder();
     void producerLeavingEndsTheCapture();
     void noDaemonIsASentence();
 };
@@ -167,6 +175,50 @@ void TestPipeWireCapture::lastOfQuickChangesArrives()
     QTest::qWait(quietPeriod);
     QVERIFY(rig.received.frames.size() <= 3);
     QVERIFY(near(rig.received.frames.last().pixel(320, 240), blue));
+}
+
+void TestPipeWireCapture::damageReachesTheEncoder()
+{
+    Rig rig({640, 480}, {640, 480});
+    QVERIFY(rig.start());
+    QVERIFY(rig.showFirst(red));
+    QVERIFY(rig.received.damage.first().isAll()); // the first image, whatever its damage
+
+    const QRect changed(10, 20, 30, 40);
+    const QRect first(100, 100, 10, 10);
+    const QRect second(300, 200, 20, 20);
+    QVERIFY(rig.producer.send(green, {changed, QRect(600, 470, 100, 100)}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 2, frameTimeout);
+    QCOMPARE(rig.received.damage.last().rectangles(), QList<QRect>({changed, QRect(600, 470, 40, 10)}));
+
+    // A buffer lost on the way takes its damage with it: the gap in the buffers' numbers makes the
+    // next image all new.
+    rig.producer.skipSequence();
+    QVERIFY(rig.producer.send(blue, {first}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 3, frameTimeout);
+    QVERIFY(rig.received.damage.last().isAll());
+
+    // Two changes just after a frame was taken: the pacer holds them, and the second replaces the
+    // first. What reaches the encoder covers both, or all of the image where PipeWire itself
+    // recycled the first buffer before it was read, as it may on a busy machine.
+    bool sent = false;
+    rig.received.afterFrame = [&] { sent = rig.producer.send(green, {first}) && rig.producer.send(red, {second}); };
+    QVERIFY(rig.producer.send(blue, {changed}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 4, frameTimeout);
+    QVERIFY(sent);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 5 && near(rig.received.frames.last().pixel(320, 240), red),
+                             frameTimeout);
+    QTest::qWait(quietPeriod);
+    QRegion since;
+    bool all = false;
+    for (qsizetype frame = 4; frame < rig.received.damage.size(); ++frame) {
+        all = all || rig.received.damage[frame].isAll();
+        for (const QRect &rectangle : rig.received.damage[frame].rectangles())
+            since += rectangle;
+    }
+    QVERIFY(all || (QRegion(first) + second).subtracted(since).isEmpty());
+    QVERIFY(all || since.subtracted(QRegion(first) + second).isEmpty());
+    QVERIFY(rig.received.errors.isEmpty());
 }
 
 void TestPipeWireCapture::producerLeavingEndsTheCapture()

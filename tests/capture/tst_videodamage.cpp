@@ -15,7 +15,9 @@ using namespace tarnwick;
 
 namespace {
 
-enum class Damage { none, empty, whole, firstEmpty, metadataWithoutRoom };
+enum class Damage { none, empty, whole, parts, firstEmpty, metadataWithoutRoom };
+
+const QSize imageSize(4, 4);
 
 struct BufferDescription {
     bool hasData = true;
@@ -45,6 +47,11 @@ public:
         case Damage::empty: addDamage(sizeof(m_regions)); break;
         case Damage::whole:
             m_regions[0].region = {.position = {0, 0}, .size = {4, 4}};
+            addDamage(sizeof(m_regions));
+            break;
+        case Damage::parts:
+            m_regions[0].region = {.position = {1, 0}, .size = {2, 1}};
+            m_regions[1].region = {.position = {-1, 3}, .size = {8, 0x80000000}}; // clipped to the image
             addDamage(sizeof(m_regions));
             break;
         case Damage::firstEmpty:
@@ -92,34 +99,42 @@ void TestVideoDamage::buffers_data()
 {
     QTest::addColumn<BufferDescription>("description");
     QTest::addColumn<bool>("holdsImage");
-    QTest::addColumn<bool>("showsChange");
+    QTest::addColumn<QList<QRect>>("damage");
+    QTest::addColumn<bool>("all");
 
-    QTest::newRow("no damage metadata: all new") << BufferDescription{} << true << true;
-    QTest::newRow("damage of the whole image") << BufferDescription{.damage = Damage::whole} << true << true;
+    const QList<QRect> whole{{0, 0, 4, 4}};
+    QTest::newRow("no damage metadata: all new") << BufferDescription{} << true << whole << true;
+    QTest::newRow("damage of the whole image") << BufferDescription{.damage = Damage::whole} << true << whole << true;
+    QTest::newRow("damage of parts") << BufferDescription{.damage = Damage::parts} << true
+                                     << QList<QRect>{{1, 0, 2, 1}, {0, 3, 4, 1}} << false;
     QTest::newRow("damage without a region: a still screen")
-        << BufferDescription{.damage = Damage::empty} << true << false;
+        << BufferDescription{.damage = Damage::empty} << true << QList<QRect>{} << false;
     QTest::newRow("regions end at the first empty one")
-        << BufferDescription{.damage = Damage::firstEmpty} << true << false;
+        << BufferDescription{.damage = Damage::firstEmpty} << true << QList<QRect>{} << false;
     QTest::newRow("damage metadata too small for a region")
-        << BufferDescription{.damage = Damage::metadataWithoutRoom} << true << false;
+        << BufferDescription{.damage = Damage::metadataWithoutRoom} << true << QList<QRect>{} << false;
     QTest::newRow("empty chunk: only metadata changed")
-        << BufferDescription{.chunkSize = 0, .damage = Damage::whole} << false << false;
+        << BufferDescription{.chunkSize = 0, .damage = Damage::whole} << false << whole << true;
     QTest::newRow("chunk marked corrupted")
-        << BufferDescription{.chunkFlags = SPA_CHUNK_FLAG_CORRUPTED, .damage = Damage::whole} << false << false;
+        << BufferDescription{.chunkFlags = SPA_CHUNK_FLAG_CORRUPTED, .damage = Damage::whole} << false << whole << true;
     QTest::newRow("header marked corrupted")
-        << BufferDescription{.headerFlags = SPA_META_HEADER_FLAG_CORRUPTED, .damage = Damage::whole} << false << false;
-    QTest::newRow("no mapped data") << BufferDescription{.hasData = false} << false << false;
+        << BufferDescription{.headerFlags = SPA_META_HEADER_FLAG_CORRUPTED, .damage = Damage::whole} << false << whole
+        << true;
+    QTest::newRow("no mapped data") << BufferDescription{.hasData = false} << false << whole << true;
 }
 
 void TestVideoDamage::buffers()
 {
     QFETCH(BufferDescription, description);
     QFETCH(bool, holdsImage);
-    QFETCH(bool, showsChange);
+    QFETCH(QList<QRect>, damage);
+    QFETCH(bool, all);
 
     const FakeBuffer buffer(description);
     QCOMPARE(bufferHoldsImage(buffer.get()), holdsImage);
-    QCOMPARE(bufferShowsChange(buffer.get()), showsChange);
+    const ImageDamage read = bufferDamage(buffer.get(), imageSize);
+    QCOMPARE(read.rectangles(), damage);
+    QCOMPARE(read.isAll(), all);
 }
 
 QTEST_APPLESS_MAIN(TestVideoDamage)

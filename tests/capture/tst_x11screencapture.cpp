@@ -8,12 +8,17 @@
 
 #include "Tarnwick/platform/linux/X11ScreenCapture.h"
 #include "Tarnwick/platform/linux/X11ScreenCaptureService.h"
+#include "Tarnwick/platform/linux/X11ScreenDamage.h"
+#include "Tarnwick/platform/linux/X11ScreenGrabber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegion>
 #include <QTest>
+
+#include <cstring>
 
 using namespace tarnwick;
 using namespace Qt::StringLiterals;
@@ -89,6 +94,40 @@ QStringList threadNames()
     return names;
 }
 
+bool samePixels(const BgraImageView &a, const BgraImageView &b)
+{
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
+    for (int row = 0; row < a.height; ++row) {
+        if (std::memcmp(a.pixels + a.bytesPerLine * row, b.pixels + b.bytesPerLine * row, std::size_t(a.width) * 4) !=
+            0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QRegion regionOf(const ImageDamage &damage)
+{
+    QRegion region;
+    for (const QRect &rectangle : damage.rectangles()) {
+        region += rectangle;
+    }
+    return region;
+}
+
+bool covers(const QRegion &region, QRect rectangle)
+{
+    return QRegion(rectangle).subtracted(region).isEmpty();
+}
+
+// The pointer image's neighbourhood of its hot spot, which any pointer rectangle covers.
+QRect aroundHotSpot(QPoint hotSpot)
+{
+    return {hotSpot - QPoint(2, 2), QSize(5, 5)};
+}
+
 void xrandr(const QStringList &arguments)
 {
     QProcess process;
@@ -111,6 +150,7 @@ private Q_SLOTS:
     void framesOnlyWhenTheMonitorChanges();
     void drawsThePointerIn();
     void pointerMovesMakeFrames();
+    void keptImageIsReadAgainOnlyWhereItChanged();
     void stopEndsFrames();
     void destroyedCaptureDeliversNothingLate();
     void startFails_data();
@@ -221,6 +261,75 @@ void TestX11ScreenCapture::pointerMovesMakeFrames()
     QTRY_COMPARE_WITH_TIMEOUT(received.frames.size(), 3, frameTimeout);
     QCOMPARE(darkPixelsAround(received.frames.last(), {300, 150}), 0);
     QVERIFY(received.errors.isEmpty());
+}
+
+// The monitor's image kept in shared memory, looked at as the capture does: the damage so far,
+// then a grab of it. Each look must give what a grab of the whole monitor gives.
+void TestX11ScreenCapture::keptImageIsReadAgainOnlyWhereItChanged()
+{
+    Result<std::unique_ptr<X11Connection>, QString> opened = X11Connection::open({});
+    QVERIFY(opened);
+    const std::unique_ptr<X11Connection> connection = std::move(opened).value();
+    QCOMPARE(X11ScreenDamage::unsupportedReason(*connection), std::nullopt);
+    X11ScreenDamage screenDamage(*connection);
+    X11ScreenGrabber kept(*connection, rightMonitor.size());
+    QVERIFY(kept.usesSharedMemory());
+    const auto look = [&]() -> std::optional<std::pair<BgraImageView, ImageDamage>> {
+        std::optional<ImageDamage> damage = screenDamage.take(rightMonitor);
+        if (!damage) {
+            return std::nullopt;
+        }
+        const std::optional<BgraImageView> image = kept.grab(rightMonitor, *damage);
+        return image ? std::optional(std::pair(*image, *damage)) : std::nullopt;
+    };
+    const auto matchesWholeGrab = [&](const BgraImageView &image) {
+        X11ScreenGrabber whole(*connection, rightMonitor.size());
+        ImageDamage damage(rightMonitor.size());
+        const std::optional<BgraImageView> wholeImage = whole.grab(rightMonitor, damage);
+        return wholeImage && damage.isAll() && samePixels(image, *wholeImage);
+    };
+
+    m_painter.fill(rightMonitor, Qt::white);
+    m_painter.movePointer({2300, 300});
+    std::optional<std::pair<BgraImageView, ImageDamage>> seen = look();
+    QVERIFY(seen);
+    QVERIFY(seen->second.isAll()); // the first look
+    QVERIFY(matchesWholeGrab(seen->first));
+
+    // A small change and a move of the pointer: its old place shows the screen again.
+    const QRect changed(80, 100, 50, 40); // in the monitor's pixels
+    m_painter.fill(changed.translated(rightMonitor.topLeft()), Qt::red);
+    m_painter.movePointer({2600, 700});
+    seen = look();
+    QVERIFY(seen);
+    QVERIFY(matchesWholeGrab(seen->first));
+    QRegion damage = regionOf(seen->second);
+    QVERIFY(!seen->second.isAll());
+    QVERIFY(covers(damage, changed));
+    QVERIFY(covers(damage, aroundHotSpot({380, 300})));
+    QVERIFY(covers(damage, aroundHotSpot({680, 700})));
+    int area = 0;
+    for (const QRect &rectangle : damage) {
+        area += rectangle.width() * rectangle.height();
+    }
+    QVERIFY2(area < rightMonitor.width() * rightMonitor.height() / 100, qPrintable(QString::number(area)));
+
+    // Only the pointer moves: the change already taken is not read again.
+    m_painter.movePointer({2400, 500});
+    seen = look();
+    QVERIFY(seen);
+    QVERIFY(matchesWholeGrab(seen->first));
+    damage = regionOf(seen->second);
+    QVERIFY(covers(damage, aroundHotSpot({680, 700})));
+    QVERIFY(covers(damage, aroundHotSpot({480, 500})));
+    QVERIFY(!damage.intersects(changed));
+
+    // A window of another client, under the pointer.
+    m_painter.showWindow(QRect(2350, 450, 200, 100), Qt::green);
+    seen = look();
+    QVERIFY(seen);
+    QVERIFY(matchesWholeGrab(seen->first));
+    QVERIFY(covers(regionOf(seen->second), QRect(430, 450, 200, 100)));
 }
 
 void TestX11ScreenCapture::stopEndsFrames()

@@ -16,7 +16,9 @@
 //   text UTF8                           what a press types under that keymap and the modifiers
 //                                       in force; nothing for keys that type control characters
 // The surface is one solid colour, a different one after every input event and on SIGUSR1, so
-// tests can make the screen change on demand. SIGTERM ends it cleanly.
+// tests can make the screen change on demand. SIGUSR2 changes only the colour of the 64×48
+// square at 100, 80 (the surface's pixels) and damages nothing else, as a small change in a
+// window would. SIGTERM ends it cleanly.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <math.h>
@@ -39,6 +41,8 @@
 // wl_seat 8 replaces axis_discrete by axis_value120.
 enum { seat_version = 8, value120_per_step = 120 };
 
+enum { square_x = 100, square_y = 80, square_width = 64, square_height = 48 };
+
 // None of them is the compositors' background colour.
 static const uint32_t palette[] = {0xff4080c0, 0xffc04030, 0xff30a050, 0xff3060c0,
                                    0xffd0a020, 0xff9040b0, 0xff20b0b0, 0xffe0e0e0};
@@ -60,6 +64,8 @@ struct client {
     struct xkb_state *xkb_state;
     int32_t width, height;
     size_t colour;
+    size_t squares;    // how often SIGUSR2 came: the square shows from the first one on
+    bool whole_damage; // the next frame changes more than the square
     // Sized once the compositor has chosen the size: the first configure may leave it to us.
     bool configured, sized, dirty, announced, closed;
     int32_t value120[2];
@@ -104,6 +110,12 @@ static struct wl_buffer *solid_buffer(struct client *client)
     const uint32_t colour = palette[client->colour % (sizeof palette / sizeof palette[0])];
     for (size_t i = 0; i < size / 4; i++)
         pixels[i] = colour;
+    // Never the background's colour, and another one each time.
+    const size_t palette_size = sizeof palette / sizeof palette[0];
+    const uint32_t square = palette[(client->colour + 1 + client->squares % (palette_size - 1)) % palette_size];
+    for (int32_t y = square_y; client->squares > 0 && y < square_y + square_height && y < client->height; y++)
+        for (int32_t x = square_x; x < square_x + square_width && x < client->width; x++)
+            pixels[(size_t)y * (size_t)client->width + (size_t)x] = square;
     munmap(pixels, size);
     struct wl_shm_pool *pool = wl_shm_create_pool(client->shm, fd, (int32_t)size);
     struct wl_buffer *buffer =
@@ -136,7 +148,11 @@ static void draw(struct client *client)
         return;
     client->dirty = false;
     wl_surface_attach(client->surface, solid_buffer(client), 0, 0);
-    wl_surface_damage_buffer(client->surface, 0, 0, client->width, client->height);
+    if (client->whole_damage)
+        wl_surface_damage_buffer(client->surface, 0, 0, client->width, client->height);
+    else
+        wl_surface_damage_buffer(client->surface, square_x, square_y, square_width, square_height);
+    client->whole_damage = false;
     client->frame = wl_surface_frame(client->surface);
     wl_callback_add_listener(client->frame, &frame_listener, client);
     wl_surface_commit(client->surface);
@@ -149,6 +165,13 @@ static void draw(struct client *client)
 static void change_colour(struct client *client)
 {
     client->colour++;
+    client->whole_damage = true;
+    draw(client);
+}
+
+static void change_square(struct client *client)
+{
+    client->squares++;
     draw(client);
 }
 
@@ -194,6 +217,7 @@ static void xdg_surface_configure(void *data, struct xdg_surface *xdg_surface, u
     struct client *client = data;
     xdg_surface_ack_configure(xdg_surface, serial);
     client->configured = true;
+    client->whole_damage = true;
     draw(client);
 }
 
@@ -443,6 +467,7 @@ static int signal_descriptor(void)
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     if (sigprocmask(SIG_BLOCK, &signals, NULL) < 0)
@@ -459,9 +484,12 @@ static bool handle_signal(struct client *client, int fd)
     struct signalfd_siginfo info;
     if (read(fd, &info, sizeof info) != (ssize_t)sizeof info)
         fail("cannot read a signal");
-    if (info.ssi_signo != SIGUSR1)
+    if (info.ssi_signo == SIGUSR1)
+        change_colour(client);
+    else if (info.ssi_signo == SIGUSR2)
+        change_square(client);
+    else
         return false;
-    change_colour(client);
     return true;
 }
 

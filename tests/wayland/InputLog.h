@@ -7,6 +7,7 @@
 // on the compositor received, a line an event. Stopped when the test lets it go.
 
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <QTest>
 
@@ -69,6 +70,9 @@ public:
 
     // Changes the colour the client shows.
     void changeColour() { ::kill(pid_t(m_process.processId()), SIGUSR1); }
+    // Changes the colour of a small square only, and says only that it changed.
+    void changeSquare() { ::kill(pid_t(m_process.processId()), SIGUSR2); }
+    static constexpr QRect square{100, 80, 64, 48};
 
 private:
     QProcess m_process;

@@ -8,10 +8,12 @@
 #include "Tarnwick/platform/linux/wayland/WaylandConnection.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrEventServices.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrScreenCaptureService.h"
+#include "Tarnwick/platform/linux/wayland/wlroots/WlrScreencopyStream.h"
 #include "tests/wayland/InputLog.h"
 
 #include <QImage>
 #include <QProcess>
+#include <QRegion>
 #include <QTest>
 
 #include <linux/input-event-codes.h>
@@ -80,6 +82,30 @@ bool settles(const CaptureRecord &record)
         timeout);
 }
 
+// A copy stream on this thread, as the capture thread runs it, with the damage each frame's image
+// was handed to the encoder with.
+struct CopyRecord {
+    QList<ImageDamage> damage;
+    QStringList errors;
+    WlrScreencopyStream stream{[this](const QByteArray &) { damage.append(stream.lastEncodedDamage()); },
+                               [this](const QString &description) { errors.append(description); }};
+};
+
+// Until no frame has come for half a second.
+bool settles(const CopyRecord &record)
+{
+    qsizetype seen = -1;
+    return QTest::qWaitFor(
+        [&] {
+            if (std::exchange(seen, record.damage.size()) == record.damage.size()) {
+                return true;
+            }
+            QTest::qWait(500);
+            return false;
+        },
+        timeout);
+}
+
 MouseEvent mouse(MouseEventType type, QPointF location, MouseButton button = MouseButton::left)
 {
     return {type, location, button, std::nullopt};
@@ -134,6 +160,7 @@ private Q_SLOTS:
     void aDisplayThatIsNotThereFailsTheStart();
     void framesComeOnlyWhenTheScreenChanges();
     void theLastOfQuickChangesReachesTheFrames();
+    void theDamageIsWhatTheCompositorSaysChanged();
     void anOutputThatChangesItsSizeEndsTheCapture();
     // Last: it ends the compositor.
     void theCaptureEndsWhenTheCompositorStops();
@@ -363,6 +390,42 @@ void TestWlrootsBackend::theLastOfQuickChangesReachesTheFrames()
     QVERIFY(last.isValid());
     QVERIFY2(closeTo(record.frames.last().pixelColor(720, 405), last),
              qPrintable(record.frames.last().pixelColor(720, 405).name() + u" shown, "_s + last.name() + u" last"_s));
+}
+
+void TestWlrootsBackend::theDamageIsWhatTheCompositorSaysChanged()
+{
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    // A seat with a pointer, as a desktop has: on one without, sway 1.7 answers every copy at once
+    // with the whole output damaged.
+    Backend backend;
+    QVERIFY(backend.session);
+    CopyRecord record;
+    QCOMPARE(record.stream.open({}, output), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!record.damage.isEmpty(), timeout);
+    QVERIFY(record.damage.first().isAll());
+    QVERIFY(settles(record));
+
+    // The output is 1920×1080 at scale 1 and the client fills it from its corner: the client's
+    // pixels are the output's.
+    const qsizetype before = record.damage.size();
+    client.changeSquare();
+    QTRY_VERIFY_WITH_TIMEOUT(record.damage.size() > before, timeout);
+    QVERIFY(settles(record));
+    QRegion damaged;
+    for (qsizetype frame = before; frame < record.damage.size(); ++frame) {
+        QVERIFY(!record.damage[frame].isAll());
+        for (const QRect &rectangle : record.damage[frame].rectangles()) {
+            damaged += rectangle;
+        }
+    }
+    QVERIFY(QRegion(InputLog::square).subtracted(damaged).isEmpty());
+    QVERIFY2(damaged.boundingRect().width() < 1920 / 2 && damaged.boundingRect().height() < 1080 / 2,
+             qPrintable(u"%1,%2 %3×%4"_s.arg(damaged.boundingRect().x())
+                            .arg(damaged.boundingRect().y())
+                            .arg(damaged.boundingRect().width())
+                            .arg(damaged.boundingRect().height())));
+    QVERIFY(record.errors.isEmpty());
 }
 
 // sway 1.7 keeps a headless output's wl_output when it is disabled and cannot unplug one, so

@@ -16,15 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-// Smallest versions with what is used here: DAMAGE 1.1 for subtracting into a region, XFIXES 2
-// for regions and the cursor image.
-constexpr std::uint32_t damageMajor = 1, damageMinor = 1;
-constexpr std::uint32_t xfixesMajor = 2, xfixesMinor = 0;
-
-} // namespace
-
 X11CaptureStream::X11CaptureStream(std::function<void(QByteArray)> deliverFrame,
                                    std::function<void(QString)> deliverError)
     : m_deliverFrame(std::move(deliverFrame)), m_deliverError(std::move(deliverError))
@@ -38,15 +29,7 @@ X11CaptureStream::~X11CaptureStream()
 {
     m_notifier.reset();
     m_grabber.reset();
-    if (m_connection && !m_connection->hasFailed()) {
-        if (m_damage != 0) {
-            xcb_damage_destroy(m_connection->get(), m_damage);
-        }
-        if (m_damagedRegion != 0) {
-            xcb_xfixes_destroy_region(m_connection->get(), m_damagedRegion);
-        }
-        xcb_flush(m_connection->get());
-    }
+    m_screenDamage.reset();
 }
 
 std::optional<QString> X11CaptureStream::open(const QByteArray &xDisplayName, const QString &displayID)
@@ -92,34 +75,16 @@ std::optional<QString> X11CaptureStream::open(const QByteArray &xDisplayName, co
 // Asks for damage reports on the root window and for RandR changes of the monitors.
 std::optional<QString> X11CaptureStream::watch()
 {
-    xcb_connection_t *connection = m_connection->get();
-    const xcb_query_extension_reply_t *damage = m_connection->extension(&xcb_damage_id);
-    if (damage == nullptr) {
-        return u"The X server can’t report screen changes (it lacks the DAMAGE extension)."_s;
+    if (std::optional<QString> reason = X11ScreenDamage::unsupportedReason(*m_connection)) {
+        return reason;
     }
-    if (m_connection->extension(&xcb_xfixes_id) == nullptr) {
-        return u"The X server lacks the XFIXES extension, which capture needs."_s;
-    }
-    const XcbReply<xcb_xfixes_query_version_reply_t> xfixes(xcb_xfixes_query_version_reply(
-        connection, xcb_xfixes_query_version(connection, xfixesMajor, xfixesMinor), nullptr));
-    const XcbReply<xcb_damage_query_version_reply_t> damageVersion(xcb_damage_query_version_reply(
-        connection, xcb_damage_query_version(connection, damageMajor, damageMinor), nullptr));
-    if (!xfixes || !damageVersion) {
+    if (m_connection->hasFailed()) {
         return lostConnection();
     }
-    if (xfixes->major_version < xfixesMajor ||
-        (damageVersion->major_version == damageMajor && damageVersion->minor_version < damageMinor)) {
-        return u"The X server’s DAMAGE or XFIXES extension is too old for capture."_s;
-    }
-    m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+    xcb_connection_t *connection = m_connection->get();
+    m_screenDamage = std::make_unique<X11ScreenDamage>(*m_connection);
+    m_damageEvent = m_screenDamage->notifyEvent();
     m_randrEvent = m_connection->extension(&xcb_randr_id)->first_event;
-
-    // One report each time damage appears after it was taken; nothing more until the next take,
-    // so a busy screen costs one event per frame.
-    m_damage = xcb_generate_id(connection);
-    xcb_damage_create(connection, m_damage, m_connection->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-    m_damagedRegion = xcb_generate_id(connection);
-    xcb_xfixes_create_region(connection, m_damagedRegion, 0, nullptr);
     xcb_randr_select_input(connection, m_connection->root(),
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
@@ -229,11 +194,14 @@ void X11CaptureStream::takeFrame()
     // already.
     m_pacer.frameTaken(FramePacer::Clock::now());
     const bool first = std::exchange(m_firstFrame, false);
-    const bool damaged = std::exchange(m_damaged, false) && damageTouchesMonitor();
+    ImageDamage damage(m_frame.size());
+    if (std::exchange(m_damaged, false)) {
+        damage = m_screenDamage->take(m_frame).value_or(damage);
+    }
     const bool pointerMoved = std::exchange(m_pointerMoved, false) && pointerMovedOnMonitor();
-    if (first || damaged || pointerMoved) {
-        if (const std::optional<BgraImageView> image = m_grabber->grab(m_frame)) {
-            if (std::optional<QByteArray> jpeg = m_encoder->encode(*image)) {
+    if (first || !damage.isEmpty() || pointerMoved) {
+        if (const std::optional<BgraImageView> image = m_grabber->grab(m_frame, damage)) {
+            if (std::optional<QByteArray> jpeg = m_encoder->encode(*image, damage)) {
                 m_deliverFrame(*std::move(jpeg));
             }
         }
@@ -261,27 +229,6 @@ std::optional<bool> X11CaptureStream::pointerNearMonitor() const
     constexpr int pointerReach = 64;
     return m_frame.adjusted(-pointerReach, -pointerReach, pointerReach, pointerReach)
         .contains(pointer->root_x, pointer->root_y);
-}
-
-// Takes all damage so far, which re-arms the report, and tells whether any of it is on the monitor.
-bool X11CaptureStream::damageTouchesMonitor()
-{
-    xcb_connection_t *connection = m_connection->get();
-    xcb_damage_subtract(connection, m_damage, XCB_NONE, m_damagedRegion);
-    const XcbReply<xcb_xfixes_fetch_region_reply_t> region(
-        xcb_xfixes_fetch_region_reply(connection, xcb_xfixes_fetch_region(connection, m_damagedRegion), nullptr));
-    if (!region) {
-        return false;
-    }
-    const xcb_rectangle_t *rectangles = xcb_xfixes_fetch_region_rectangles(region.get());
-    const int count = xcb_xfixes_fetch_region_rectangles_length(region.get());
-    for (int index = 0; index < count; ++index) {
-        const xcb_rectangle_t &rectangle = rectangles[index];
-        if (m_frame.intersects(QRect(rectangle.x, rectangle.y, rectangle.width, rectangle.height))) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void X11CaptureStream::fail(const QString &description)

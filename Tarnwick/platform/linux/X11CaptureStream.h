@@ -6,15 +6,13 @@
 #include "Tarnwick/capture/FrameEncoder.h"
 #include "Tarnwick/capture/FramePacer.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
+#include "Tarnwick/platform/linux/X11ScreenDamage.h"
 #include "Tarnwick/platform/linux/X11ScreenGrabber.h"
 
 #include <QObject>
 #include <QRect>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <xcb/damage.h>
-#include <xcb/xfixes.h>
 
 #include <functional>
 #include <memory>
@@ -23,8 +21,8 @@
 namespace tarnwick {
 
 // One running capture of one RandR monitor, living on the capture thread: it waits for the X
-// server to report damage on the monitor or a move of the pointer, then grabs, encodes and hands
-// over a frame, at most fifteen a second. Nothing runs while the screen and pointer are still.
+// server to report damage on the monitor or a move of the pointer, then grabs what changed, and
+// encodes and hands over a frame, at most fifteen a second. Nothing runs while the screen and pointer are still.
 class X11CaptureStream : public QObject {
 public:
     X11CaptureStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
@@ -43,7 +41,6 @@ private:
     void checkMonitor();
     void scheduleFrame();
     void takeFrame();
-    [[nodiscard]] bool damageTouchesMonitor();
     [[nodiscard]] bool pointerMovedOnMonitor();
     [[nodiscard]] std::optional<bool> pointerNearMonitor() const;
     void fail(const QString &description);
@@ -52,6 +49,7 @@ private:
     std::function<void(QByteArray)> m_deliverFrame;
     std::function<void(QString)> m_deliverError;
     std::unique_ptr<X11Connection> m_connection;
+    std::unique_ptr<X11ScreenDamage> m_screenDamage;
     std::unique_ptr<X11ScreenGrabber> m_grabber;
     std::unique_ptr<FrameEncoder> m_encoder;
     std::unique_ptr<QSocketNotifier> m_notifier;
@@ -62,8 +60,6 @@ private:
     std::uint8_t m_damageEvent = 0;
     std::uint8_t m_randrEvent = 0;
     std::uint8_t m_inputOpcode = 0; // XInput 2, when the server has it
-    xcb_damage_damage_t m_damage = 0;
-    xcb_xfixes_region_t m_damagedRegion = 0;
     bool m_damaged = false;
     bool m_firstFrame = true;
     bool m_pointerMoved = false;

@@ -7,6 +7,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -121,44 +122,67 @@ void X11ScreenGrabber::attachSharedMemory()
     m_segment = segment;
 }
 
-std::optional<BgraImageView> X11ScreenGrabber::grab(QRect rectangle)
+std::optional<BgraImageView> X11ScreenGrabber::grab(QRect rectangle, ImageDamage &damage)
 {
     if (rectangle.size() != m_size) {
         return std::nullopt;
     }
+    // Which rows to read depends on where the pointer is now.
     xcb_connection_t *connection = m_connection.get();
-    const xcb_xfixes_get_cursor_image_cookie_t pointerCookie = xcb_xfixes_get_cursor_image(connection);
-    std::uint8_t *pixels = nullptr;
-    const auto x = std::int16_t(rectangle.x());
-    const auto y = std::int16_t(rectangle.y());
-    const auto width = std::uint16_t(rectangle.width());
-    const auto height = std::uint16_t(rectangle.height());
-    if (m_sharedMemory != nullptr) {
-        const XcbReply<xcb_shm_get_image_reply_t> reply(
-            xcb_shm_get_image_reply(connection,
-                                    xcb_shm_get_image(connection, m_connection.root(), x, y, width, height, allPlanes,
-                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
-                                    nullptr));
-        pixels = reply ? m_sharedMemory : nullptr;
-    } else {
-        m_image.reset(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection.root(), x, y, width, height, allPlanes),
-            nullptr));
-        if (m_image && xcb_get_image_data_length(m_image.get()) >= width * height * 4) {
-            pixels = xcb_get_image_data(m_image.get());
-        }
+    const XcbReply<xcb_xfixes_get_cursor_image_reply_t> pointer(
+        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+    const QRect pointerRectangle =
+        pointer ? QRect(pointer->x - pointer->xhot - rectangle.x(), pointer->y - pointer->yhot - rectangle.y(),
+                        pointer->width, pointer->height)
+                      .intersected(QRect(QPoint(0, 0), m_size))
+                : QRect();
+    if (std::exchange(m_lastRectangle, std::nullopt) != rectangle) {
+        damage = ImageDamage::all(m_size);
     }
+    // Reading the rows the pointer was drawn on last time wipes it with the screen's own pixels.
+    damage.add(m_lastPointer);
+    damage.add(pointerRectangle);
+    const QList<ImageDamage::RowSpan> rows =
+        m_sharedMemory != nullptr ? damage.rowSpans() : QList<ImageDamage::RowSpan>{{0, m_size.height()}};
+    std::uint8_t *pixels = readRows(rectangle, rows);
     if (pixels == nullptr) {
-        xcb_discard_reply(connection, pointerCookie.sequence);
         return std::nullopt;
     }
-    const XcbReply<xcb_xfixes_get_cursor_image_reply_t> pointer(
-        xcb_xfixes_get_cursor_image_reply(connection, pointerCookie, nullptr));
     if (pointer) {
         drawPointer(*pointer, rectangle, pixels);
     }
-    return BgraImageView{pixels, qsizetype(width) * 4, width, height};
+    m_lastRectangle = rectangle;
+    m_lastPointer = pointerRectangle;
+    return BgraImageView{pixels, qsizetype(m_size.width()) * 4, m_size.width(), m_size.height()};
+}
+
+// Full-width bands of rows, each straight into its place in shared memory; without it, all rows.
+std::uint8_t *X11ScreenGrabber::readRows(QRect rectangle, const QList<ImageDamage::RowSpan> &rows)
+{
+    xcb_connection_t *connection = m_connection.get();
+    const auto x = std::int16_t(rectangle.x());
+    const auto width = std::uint16_t(rectangle.width());
+    if (m_sharedMemory == nullptr) {
+        const auto height = std::uint16_t(rectangle.height());
+        m_image.reset(xcb_get_image_reply(connection,
+                                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection.root(), x,
+                                                        std::int16_t(rectangle.y()), width, height, allPlanes),
+                                          nullptr));
+        const bool whole = m_image && xcb_get_image_data_length(m_image.get()) >= width * height * 4;
+        return whole ? xcb_get_image_data(m_image.get()) : nullptr;
+    }
+    QList<xcb_shm_get_image_cookie_t> cookies;
+    for (const ImageDamage::RowSpan span : rows) {
+        cookies.append(xcb_shm_get_image(connection, m_connection.root(), x, std::int16_t(rectangle.y() + span.first),
+                                         width, std::uint16_t(span.last - span.first), allPlanes,
+                                         XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment,
+                                         std::uint32_t(span.first) * std::uint32_t(width) * 4));
+    }
+    bool read = true;
+    for (const xcb_shm_get_image_cookie_t cookie : cookies) {
+        read = XcbReply<xcb_shm_get_image_reply_t>(xcb_shm_get_image_reply(connection, cookie, nullptr)) && read;
+    }
+    return read ? m_sharedMemory : nullptr;
 }
 
 void X11ScreenGrabber::drawPointer(const xcb_xfixes_get_cursor_image_reply_t &pointer, QRect rectangle,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Tarnwick/capture/FrameEncoder.h"
+#include "Tarnwick/capture/ImageDamage.h"
 #include "Tarnwick/platform/linux/X11Connection.h"
 
 #include <QRect>
@@ -17,8 +18,9 @@
 namespace tarnwick {
 
 // Copies a rectangle of the root window, with the pointer drawn in, into memory the encoder reads.
-// Shared memory saves a copy of every frame through the socket; a server that cannot share memory
-// with us (a remote one) gets plain GetImage instead.
+// Shared memory saves a copy of every frame through the socket, and is the kept image: only the
+// rows that changed are read again into it. A server that cannot share memory with us (a remote
+// one) gets plain GetImage of the whole rectangle instead.
 class X11ScreenGrabber {
 public:
     // Why the screen cannot be grabbed, if it cannot: only a 24-bit true-colour screen with
@@ -34,11 +36,15 @@ public:
     [[nodiscard]] bool usesSharedMemory() const { return m_sharedMemory != nullptr; }
 
     // The rectangle's pixels, valid until the next grab; none when the server refuses (the
-    // rectangle is no longer on the screen, or the connection is gone).
-    [[nodiscard]] std::optional<BgraImageView> grab(QRect rectangle);
+    // rectangle is no longer on the screen, or the connection is gone). damage comes as what
+    // changed on the rectangle since the last grab, in its pixels, and leaves as where the image
+    // differs from the last one: with the pointer's rectangles then and now, or all of it for the
+    // first grab, one of another place and one after a grab that failed.
+    [[nodiscard]] std::optional<BgraImageView> grab(QRect rectangle, ImageDamage &damage);
 
 private:
     void attachSharedMemory();
+    [[nodiscard]] std::uint8_t *readRows(QRect rectangle, const QList<ImageDamage::RowSpan> &rows);
     static void drawPointer(const xcb_xfixes_get_cursor_image_reply_t &pointer, QRect rectangle, std::uint8_t *pixels);
 
     const X11Connection &m_connection;
@@ -46,6 +52,8 @@ private:
     std::uint8_t *m_sharedMemory = nullptr;
     xcb_shm_seg_t m_segment = 0;
     XcbReply<xcb_get_image_reply_t> m_image; // without shared memory
+    std::optional<QRect> m_lastRectangle;    // of the last grab that worked
+    QRect m_lastPointer;                     // where it was drawn then, in the image's pixels
 };
 
 } // namespace tarnwick

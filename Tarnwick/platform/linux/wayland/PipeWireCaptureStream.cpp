@@ -25,7 +25,7 @@ std::optional<QString> PipeWireCaptureStream::open(int remoteFd, quint32 nodeId)
 {
     m_stream = std::make_unique<PipeWireStream>(PipeWireStream::Callbacks{
         .sizeChosen = [this](FrameSize size) { useImageSize(size); },
-        .changed = [this](const BgraImageView &image) { keep(image); },
+        .changed = [this](const BgraImageView &image, const ImageDamage &damage) { keep(image, damage); },
         .ended = [this](const QString &description) { fail(description); },
     });
     return m_stream->open(remoteFd, nodeId);
@@ -43,9 +43,9 @@ void PipeWireCaptureStream::useImageSize(FrameSize size)
             m_frameSize.height);
 }
 
-void PipeWireCaptureStream::keep(const BgraImageView &image)
+void PipeWireCaptureStream::keep(const BgraImageView &image, const ImageDamage &damage)
 {
-    m_newest.keep(image);
+    m_newest.keep(image, damage);
     scheduleFrame();
 }
 
@@ -66,8 +66,9 @@ void PipeWireCaptureStream::takeFrame()
     if (m_failed) {
         return;
     }
-    if (const std::optional<BgraImageView> image = m_newest.take(FramePacer::Clock::now()); image && m_encoder) {
-        if (std::optional<QByteArray> jpeg = m_encoder->encode(*image)) {
+    if (const std::optional<NewestFrame::Frame> frame = m_newest.take(FramePacer::Clock::now()); frame && m_encoder) {
+        m_lastEncodedDamage = frame->damage;
+        if (std::optional<QByteArray> jpeg = m_encoder->encode(frame->image, frame->damage)) {
             m_deliverFrame(*std::move(jpeg));
         }
     }

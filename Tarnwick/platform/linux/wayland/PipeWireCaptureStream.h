@@ -32,9 +32,12 @@ public:
     // On the capture thread: as PipeWireStream::open.
     [[nodiscard]] std::optional<QString> open(int remoteFd, quint32 nodeId);
 
+    // What the image last handed to the encoder was said to differ in from the one before it.
+    [[nodiscard]] const ImageDamage &lastEncodedDamage() const { return m_lastEncodedDamage; }
+
 private:
     void useImageSize(FrameSize size);
-    void keep(const BgraImageView &image);
+    void keep(const BgraImageView &image, const ImageDamage &damage);
     void scheduleFrame();
     void takeFrame();
     void fail(const QString &description);
@@ -45,6 +48,7 @@ private:
     std::function<void(QString)> m_deliverError;
     std::unique_ptr<FrameEncoder> m_encoder;
     NewestFrame m_newest;
+    ImageDamage m_lastEncodedDamage;
     QTimer m_frameTimer{this}; // a child, so it moves to the capture thread with the stream
     // Last, so that it goes first: its callbacks reach the members above.
     std::unique_ptr<PipeWireStream> m_stream;

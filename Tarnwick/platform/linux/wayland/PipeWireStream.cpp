@@ -226,7 +226,7 @@ void PipeWireStream::acceptFormat(const spa_pod *param)
     m_size = {int(info.size.width), int(info.size.height)};
     qCDebug(lcPipeWire, "The video is %s at %dx%d", info.format == SPA_VIDEO_FORMAT_BGRx ? "BGRx" : "BGRA",
             m_size.width, m_size.height);
-    m_firstImage = true;
+    m_wholeImageNext = true;
     m_callbacks.sizeChosen(m_size);
 
     std::array<std::uint8_t, 1024> storage{};
@@ -243,22 +243,32 @@ void PipeWireStream::acceptFormat(const spa_pod *param)
 // Every buffer goes back at once: what is kept of an image is the caller's copy.
 void PipeWireStream::readBuffers()
 {
+    const QSize size(m_size.width, m_size.height);
     while (pw_buffer *buffer = pw_stream_dequeue_buffer(m_stream)) {
         const spa_buffer &spa = *buffer->buffer;
-        const bool show = m_firstImage ? bufferHoldsImage(spa) : bufferShowsChange(spa);
-        if (show && !m_ended) {
+        // The damage is the change since the producer's buffer before, which is only what we read
+        // last when no buffer was dropped in between: the buffers' numbers must follow on.
+        const std::optional<std::uint64_t> sequence = bufferSequence(spa);
+        const bool followsOn = sequence && m_lastSequence && *sequence == *m_lastSequence + 1;
+        m_lastSequence = sequence;
+        const ImageDamage damage = !bufferHoldsImage(spa)           ? ImageDamage(size)
+                                   : m_wholeImageNext || !followsOn ? ImageDamage::all(size)
+                                                                    : bufferDamage(spa, size);
+        if (!damage.isEmpty() && !m_ended) {
             const spa_data &plane = spa.datas[0];
             const qsizetype rowBytes = qsizetype(m_size.width) * 4;
             const qsizetype stride = plane.chunk->stride > 0 ? plane.chunk->stride : rowBytes;
-            // A producer's promise about its buffer is checked before any pixel is read.
+            // A producer's promise about its buffer is checked before any pixel is read. A change
+            // that is not passed on makes the next image all new, as only it shows that change.
             const qsizetype needed = stride * (m_size.height - 1) + rowBytes;
-            if (stride >= rowBytes && plane.chunk->offset <= plane.maxsize &&
-                needed <= qsizetype(plane.maxsize - plane.chunk->offset)) {
-                m_firstImage = false;
+            m_wholeImageNext = stride < rowBytes || plane.chunk->offset > plane.maxsize ||
+                               needed > qsizetype(plane.maxsize - plane.chunk->offset);
+            if (!m_wholeImageNext) {
                 m_callbacks.changed({.pixels = static_cast<const std::uint8_t *>(plane.data) + plane.chunk->offset,
                                      .bytesPerLine = stride,
                                      .width = m_size.width,
-                                     .height = m_size.height});
+                                     .height = m_size.height},
+                                    damage);
             }
         }
         pw_stream_queue_buffer(m_stream, buffer);

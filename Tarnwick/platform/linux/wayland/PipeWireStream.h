@@ -11,6 +11,7 @@
 
 #include <pipewire/pipewire.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,15 +21,16 @@ namespace tarnwick {
 // One PipeWire video stream of a screen, read on the thread that opens it: PipeWire's loop runs
 // inside that thread's Qt event loop, so its callbacks run there too and need no locks. It takes
 // BGRx or BGRA frames in shared memory only and passes on those that show a change (the first
-// one always); a still screen costs nothing. The stream ends at most once, with a sentence for
-// the person.
+// one always), with their damage; a still screen costs nothing. The stream ends at most once,
+// with a sentence for the person.
 class PipeWireStream final : public QObject {
 public:
     struct Callbacks {
         // The size of the images to come, in pixels; called again if it changes.
         std::function<void(FrameSize size)> sizeChosen;
-        // A new image; its pixels are the stream's until the call returns.
-        std::function<void(const BgraImageView &image)> changed;
+        // A new image and where it differs from the one passed on before it; its pixels are the
+        // stream's until the call returns.
+        std::function<void(const BgraImageView &image, const ImageDamage &damage)> changed;
         std::function<void(const QString &description)> ended;
     };
 
@@ -65,7 +67,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_nodeId = PW_ID_ANY;
     FrameSize m_size;
-    bool m_firstImage = true;
+    bool m_wholeImageNext = true;                // the first image, or one after an image that was not passed on
+    std::optional<std::uint64_t> m_lastSequence; // of the buffer read last
     bool m_ended = false;
 };
 

@@ -6,6 +6,8 @@
 #include <spa/buffer/buffer.h>
 #include <spa/buffer/meta.h>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -14,6 +16,17 @@ namespace {
 spa_buffer *lookable(const spa_buffer &buffer)
 {
     return const_cast<spa_buffer *>(&buffer);
+}
+
+// Clipped in 64 bits: a producer's region may reach past what an int holds.
+QRect clippedRegion(const spa_region &region, QSize imageSize)
+{
+    const auto clip = [](qint64 value, int end) { return int(std::clamp<qint64>(value, 0, end)); };
+    const int left = clip(region.position.x, imageSize.width());
+    const int top = clip(region.position.y, imageSize.height());
+    const int right = clip(qint64(region.position.x) + region.size.width, imageSize.width());
+    const int bottom = clip(qint64(region.position.y) + region.size.height, imageSize.height());
+    return {left, top, right - left, bottom - top};
 }
 
 } // namespace
@@ -32,22 +45,34 @@ bool bufferHoldsImage(const spa_buffer &buffer)
     return header == nullptr || (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) == 0;
 }
 
-bool bufferShowsChange(const spa_buffer &buffer)
+std::optional<std::uint64_t> bufferSequence(const spa_buffer &buffer)
 {
-    if (!bufferHoldsImage(buffer)) {
-        return false;
+    const auto *header = static_cast<const spa_meta_header *>(
+        spa_buffer_find_meta_data(lookable(buffer), SPA_META_Header, sizeof(spa_meta_header)));
+    if (header == nullptr) {
+        return std::nullopt;
     }
-    spa_meta *damage = spa_buffer_find_meta(lookable(buffer), SPA_META_VideoDamage);
-    if (damage == nullptr) {
-        return true;
+    return header->seq;
+}
+
+ImageDamage bufferDamage(const spa_buffer &buffer, QSize imageSize)
+{
+    spa_meta *metadata = spa_buffer_find_meta(lookable(buffer), SPA_META_VideoDamage);
+    if (metadata == nullptr) {
+        return ImageDamage::all(imageSize);
     }
-    // The regions end at the first empty one or with the metadata.
+    // The regions end at the first empty one or with the metadata. A producer with more than
+    // there is room for sends their bounds, or the whole image.
+    ImageDamage damage(imageSize);
     spa_meta_region *region = nullptr;
-    spa_meta_for_each(region, damage)
+    spa_meta_for_each(region, metadata)
     {
-        return spa_meta_region_is_valid(region);
+        if (!spa_meta_region_is_valid(region)) {
+            break;
+        }
+        damage.add(clippedRegion(region->region, imageSize));
     }
-    return false;
+    return damage;
 }
 
 } // namespace tarnwick

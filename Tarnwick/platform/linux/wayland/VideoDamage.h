@@ -3,6 +3,11 @@
 
 #pragma once
 
+#include "Tarnwick/capture/ImageDamage.h"
+
+#include <cstdint>
+#include <optional>
+
 struct spa_buffer;
 
 namespace tarnwick {
@@ -11,8 +16,13 @@ namespace tarnwick {
 // buffers when only metadata changed) and not marked as corrupted by its producer.
 [[nodiscard]] bool bufferHoldsImage(const spa_buffer &buffer);
 
-// Whether a video buffer shows something new: it holds an image and its damage, when it carries
-// any, covers at least one pixel. A buffer without damage metadata counts as all new.
-[[nodiscard]] bool bufferShowsChange(const spa_buffer &buffer);
+// The number its producer gave the buffer, counting every buffer it sent; none when it gave none.
+// A gap means buffers were dropped on the way, and their damage with them.
+[[nodiscard]] std::optional<std::uint64_t> bufferSequence(const spa_buffer &buffer);
+
+// Where a video buffer's image of the given size differs from the producer's image before it, as
+// its damage metadata says, in the buffer's pixels. A buffer without damage metadata is all new;
+// an empty damage means a still screen.
+[[nodiscard]] ImageDamage bufferDamage(const spa_buffer &buffer, QSize imageSize);
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -27,6 +28,20 @@ constexpr std::uint32_t bufferDoneVersion = 3;
 bool readable(std::uint32_t format)
 {
     return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888;
+}
+
+// The damage of an upside-down copy, for the copy turned.
+ImageDamage upright(const ImageDamage &damage)
+{
+    if (damage.isAll()) {
+        return damage;
+    }
+    ImageDamage turned(damage.imageSize());
+    for (const QRect &rectangle : damage.rectangles()) {
+        turned.add(QRect(rectangle.x(), damage.imageSize().height() - 1 - rectangle.bottom(), rectangle.width(),
+                         rectangle.height()));
+    }
+    return turned;
 }
 
 } // namespace
@@ -133,7 +148,7 @@ void WlrScreencopyStream::requestCopy()
         .flags = onFlags,
         .ready = onReady,
         .failed = onFailed,
-        .damage = [](void *, zwlr_screencopy_frame_v1 *, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        .damage = onDamage,
         .linux_dmabuf = [](void *, zwlr_screencopy_frame_v1 *, std::uint32_t, std::uint32_t, std::uint32_t) {},
         .buffer_done = onBufferDone,
     };
@@ -184,10 +199,13 @@ void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
         m_encoder =
             std::make_unique<FrameEncoder>(pixels, outputFrameSize(m_logicalSize.width(), m_logicalSize.height()));
         m_encoderSource = pixels;
+        m_wholeCopyNext = true;
         qCDebug(lcWlrCapture, "Copies of %s are %dx%d pixels, stride %d, shm format %#x, sent as %dx%d frames",
                 qUtf8Printable(m_displayID), layout.width, layout.height, layout.stride, layout.format,
                 m_encoder->outputSize().width, m_encoder->outputSize().height);
     }
+    const QSize size(layout.width, layout.height);
+    m_copyDamage = m_wholeCopyNext ? ImageDamage::all(size) : ImageDamage(size);
     zwlr_screencopy_frame_v1_copy_with_damage(m_copy, m_buffer->buffer());
     m_connection->flush();
 }
@@ -195,6 +213,23 @@ void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
 void WlrScreencopyStream::onFlags(void *data, zwlr_screencopy_frame_v1 *, std::uint32_t flags)
 {
     static_cast<WlrScreencopyStream *>(data)->m_yInverted = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+}
+
+// The boxes that changed since the last copy, in the pixels of the output's buffer, which are
+// the copy's whatever the output's transform and scale: the compositor copies its buffer as it is.
+void WlrScreencopyStream::onDamage(void *data, zwlr_screencopy_frame_v1 *, std::uint32_t x, std::uint32_t y,
+                                   std::uint32_t width, std::uint32_t height)
+{
+    auto *stream = static_cast<WlrScreencopyStream *>(data);
+    const QSize size = stream->m_copyDamage.imageSize();
+    // Clipped before it becomes an int: the numbers are the compositor's.
+    const auto clip = [](std::uint64_t value, int end) {
+        return int(std::min<std::uint64_t>(value, std::uint64_t(end)));
+    };
+    const int left = clip(x, size.width());
+    const int top = clip(y, size.height());
+    stream->m_copyDamage.add(QRect(left, top, clip(std::uint64_t(x) + width, size.width()) - left,
+                                   clip(std::uint64_t(y) + height, size.height()) - top));
 }
 
 void WlrScreencopyStream::onReady(void *data, zwlr_screencopy_frame_v1 *, std::uint32_t, std::uint32_t, std::uint32_t)
@@ -211,6 +246,7 @@ void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
 {
     auto *stream = static_cast<WlrScreencopyStream *>(data);
     stream->endCopy();
+    stream->m_wholeCopyNext = true; // what it said had changed is not in any image
     if (++stream->m_failedCopies >= failedCopiesInARow) {
         stream->fail(u"The compositor stopped copying the display “%1”."_s.arg(stream->m_displayID));
         return;
@@ -233,7 +269,9 @@ void WlrScreencopyStream::deliver()
         }
         image.pixels = m_upright.data();
     }
-    if (std::optional<QByteArray> jpeg = m_encoder->encode(image)) {
+    m_lastEncodedDamage = m_yInverted ? upright(m_copyDamage) : m_copyDamage;
+    m_wholeCopyNext = false;
+    if (std::optional<QByteArray> jpeg = m_encoder->encode(image, m_lastEncodedDamage)) {
         m_deliverFrame(*std::move(jpeg));
     }
 }

@@ -27,7 +27,8 @@ namespace tarnwick {
 // connection of its own. Each copy is asked for with damage, so the compositor answers only once
 // the output has changed since the last one: a still screen costs nothing, and a change made while
 // the pacer holds the next copy back is in that copy when it is asked for. The compositor draws
-// the pointer in.
+// the pointer in. The compositor also says where the output changed, which goes with the image
+// to the encoder.
 class WlrScreencopyStream : public QObject {
 public:
     WlrScreencopyStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
@@ -43,12 +44,17 @@ public:
     // no frame between them, end the capture.
     static constexpr int failedCopiesInARow = 3;
 
+    // What the image last handed to the encoder was said to differ in from the one before it.
+    [[nodiscard]] const ImageDamage &lastEncodedDamage() const { return m_lastEncodedDamage; }
+
 private:
     static void onBuffer(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t format, std::uint32_t width,
                          std::uint32_t height, std::uint32_t stride);
     static void onFlags(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t flags);
     static void onReady(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t, std::uint32_t, std::uint32_t);
     static void onFailed(void *data, zwlr_screencopy_frame_v1 *frame);
+    static void onDamage(void *data, zwlr_screencopy_frame_v1 *frame, std::uint32_t x, std::uint32_t y,
+                         std::uint32_t width, std::uint32_t height);
     static void onBufferDone(void *data, zwlr_screencopy_frame_v1 *frame);
 
     void scheduleCopy();
@@ -74,7 +80,10 @@ private:
     std::unique_ptr<FrameEncoder> m_encoder;
     FrameSize m_encoderSource;           // the size of the copies m_encoder takes
     std::vector<std::uint8_t> m_upright; // an upside-down copy, turned
-    QTimer m_copyTimer{this};            // a child, so it moves to the capture thread with the stream
+    ImageDamage m_copyDamage;            // of the copy under way, in its buffer's pixels as they arrive
+    ImageDamage m_lastEncodedDamage;
+    bool m_wholeCopyNext = true; // the first copy, one for a new encoder, or one after a failed copy
+    QTimer m_copyTimer{this};    // a child, so it moves to the capture thread with the stream
     FramePacer m_pacer;
     int m_failedCopies = 0;
     bool m_failed = false;
