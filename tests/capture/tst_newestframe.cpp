@@ -167,7 +167,7 @@ void TestNewestFrame::damageIsWhatChangedSinceTheLastTake()
     QCOMPARE(taken->damage.rectangles(), QList<QRect>({QRect(1, 1, 1, 1)}));
 
     // An image of another size differs everywhere from the last one taken.
-    std::vector<std::uint8_t> wide(4 * 4 * 2, 7);
+    std::vector<std::uint8_t> wide(std::size_t(4) * 4 * 2, 7); // 4 × 2 pixels
     ImageDamage wideDamage(QSize(4, 2));
     wideDamage.add(QRect(0, 0, 1, 1));
     frames.keep({.pixels = wide.data(), .bytesPerLine = 16, .width = 4, .height = 2}, wideDamage);
