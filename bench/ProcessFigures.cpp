@@ -44,6 +44,7 @@ std::optional<double> processCpuSeconds(pid_t pid)
 std::optional<double> threadCpuSeconds(pid_t pid, QByteArrayView namePrefix)
 {
     const QString tasks = u"/proc/%1/task"_s.arg(pid);
+    std::optional<double> seconds;
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const std::optional<QByteArray> name = readProcFile(tasks + u'/' + task + u"/comm"_s);
         if (!name || !name->startsWith(namePrefix)) {
@@ -58,9 +59,10 @@ std::optional<double> threadCpuSeconds(pid_t pid, QByteArrayView namePrefix)
         if (fields.size() < 13) {
             return std::nullopt;
         }
-        return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        seconds = seconds.value_or(0) +
+                  double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
     }
-    return std::nullopt;
+    return seconds;
 }
 
 std::optional<ResidentMemory> residentMemory(pid_t pid)

@@ -17,7 +17,8 @@ namespace tarnwick::bench {
 // CPU seconds, user and system, of all its threads so far, to the nanosecond.
 [[nodiscard]] std::optional<double> processCpuSeconds(pid_t pid);
 
-// CPU seconds, user and system, of its thread whose name starts with namePrefix, to the clock tick.
+// CPU seconds, user and system, of its threads whose names start with namePrefix, to the clock
+// tick; none when it has none.
 [[nodiscard]] std::optional<double> threadCpuSeconds(pid_t pid, QByteArrayView namePrefix);
 
 struct ResidentMemory {

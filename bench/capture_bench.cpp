@@ -5,8 +5,8 @@
 //
 //   per frame:  grab (MIT-SHM with the pointer drawn in), scale and convert to 4:2:0 planes
 //               by the encoder and by libyuv's filter as the encoder had it before, compress,
-//               and the total; median and 95th percentile of wall time on one core and the
-//               median of the thread's CPU time, with the JPEG size
+//               and the total; median and 95th percentile of wall time and the
+//               median of the process's CPU time (the encoder's helpers work for it), with the JPEG size
 //   streaming:  the real capture with the screen changing all the time: frames per second and
 //               capture-thread CPU per frame
 //               and the resident memory of this process while it streams
@@ -104,20 +104,22 @@ private:
     QByteArray m_name;
 };
 
-// The capture thread's CPU seconds so far; the kernel keeps its name cut to 15 bytes.
+// The CPU seconds so far of the capture thread, "Pellomark.capture", and of the encoder's strip
+// helpers, "Pellomark.strip", which work for it.
 double captureThreadCpuSeconds()
 {
-    return threadCpuSeconds(getpid(), "Pellomark.captu").value_or(0);
+    return threadCpuSeconds(getpid(), "Pellomark.").value_or(0);
 }
 
-double threadCpuMilliseconds()
+// The process's CPU time: the encoder shares its work out to helper threads, whose time counts.
+double cpuMilliseconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One way from a screen image to a JPEG, timed frame by frame: wall time, and this thread's CPU
+// One way from a screen image to a JPEG, timed frame by frame: wall time, and the process's CPU
 // time, which other work on the machine moves less.
 struct Path {
     const char *name;
@@ -155,17 +157,17 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
         painter.change(frame);
         for (Path &path : paths) {
             const Clock::time_point start = Clock::now();
-            const double startCpu = threadCpuMilliseconds();
+            const double startCpu = cpuMilliseconds();
             ImageDamage damage = ImageDamage::all(size); // the whole grab, each time
             const std::optional<BgraImageView> image = grabber.grab(rectangle, damage);
             const Clock::time_point grabbed = Clock::now();
-            const double grabbedCpu = threadCpuMilliseconds();
+            const double grabbedCpu = cpuMilliseconds();
             if (!image || !path.toPlanes(*image)) {
                 std::printf("  the grab or the conversion failed\n");
                 return;
             }
             const Clock::time_point converted = Clock::now();
-            const double convertedCpu = threadCpuMilliseconds();
+            const double convertedCpu = cpuMilliseconds();
             const std::optional<QByteArray> jpeg = path.compressPlanes();
             const Clock::time_point compressed = Clock::now();
             grabs.push_back(milliseconds(grabbed - start));
@@ -173,7 +175,7 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
             path.scaleCpu.push_back(convertedCpu - grabbedCpu);
             path.compress.push_back(milliseconds(compressed - converted));
             path.total.push_back(milliseconds(compressed - start));
-            path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
+            path.totalCpu.push_back(cpuMilliseconds() - startCpu);
             path.bytes.push_back(jpeg ? double(jpeg->size()) : 0);
         }
     }
@@ -356,10 +358,10 @@ void testPageFidelity(QSize size, const Options &options)
         std::optional<QByteArray> jpeg;
         for (int frame = 0; frame < frames; ++frame) {
             const Clock::time_point start = Clock::now();
-            const double startCpu = threadCpuMilliseconds();
+            const double startCpu = cpuMilliseconds();
             jpeg = path.toPlanes(image) ? path.compressPlanes() : std::nullopt;
             path.total.push_back(milliseconds(Clock::now() - start));
-            path.totalCpu.push_back(threadCpuMilliseconds() - startCpu);
+            path.totalCpu.push_back(cpuMilliseconds() - startCpu);
         }
         const Summary time = summarise(path.total);
         const PagePsnr score = jpeg ? psnr(decompressor, *jpeg, output, reference) : PagePsnr{};
@@ -517,7 +519,7 @@ void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const 
     const double streamed = runFor(std::chrono::seconds(options.seconds), [&] { painter.change(++step); });
     thread = captureThreadCpuSeconds() - thread;
     std::printf("  streaming, screen changing 60 times a second for %.1f s\n", streamed);
-    std::printf("    %.1f frames per second, capture thread %.2f ms CPU per frame\n", double(frames) / streamed,
+    std::printf("    %.1f frames per second, capture threads %.2f ms CPU per frame\n", double(frames) / streamed,
                 frames > 0 ? thread * 1000 / frames : 0.0);
     const ResidentMemory memory = residentMemory(getpid()).value_or(ResidentMemory{});
     std::printf("    resident memory %.1f MB, peak so far %.1f MB (with the painter's one-off desktop image)\n",
@@ -530,7 +532,7 @@ void streamingAndIdle(const QByteArray &display, DesktopPainter &painter, const 
     const double idle = runFor(std::chrono::seconds(options.seconds));
     const double perMinute = 60.0 / idle;
     std::printf("  idle, still screen for %.1f s\n", idle);
-    std::printf("    %d frames, capture thread %.3f s CPU per minute, whole process %.3f s per minute\n", frames,
+    std::printf("    %d frames, capture threads %.3f s CPU per minute, whole process %.3f s per minute\n", frames,
                 (captureThreadCpuSeconds() - thread) * perMinute,
                 (processCpuSeconds(getpid()).value_or(0) - process) * perMinute);
 

@@ -73,8 +73,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The name the kernel keeps of the host's capture thread, "Pellomark.capture", cut to 15 bytes.
-constexpr QByteArrayView captureThreadName = "Pellomark.captu";
+// The host's capture thread, "Pellomark.capture", and the encoder's strip helpers beside it,
+// "Pellomark.strip", whose time is the capture's too.
+constexpr QByteArrayView captureThreadName = "Pellomark.";
 
 // Each streaming run first lets the stream settle for this long.
 constexpr auto warmUp = 1s;
@@ -581,7 +582,7 @@ void printStretch(const char *name, const Stretch &stretch)
     std::printf("    %-26s %5.1f frames/s  %6.2f ms CPU per frame", name, stretch.framesPerSecond(),
                 stretch.millisecondsPerFrame(stretch.cpuSeconds));
     if (stretch.captureThreadSeconds) {
-        std::printf(" (capture thread %.2f ms)", stretch.millisecondsPerFrame(*stretch.captureThreadSeconds));
+        std::printf(" (capture threads %.2f ms)", stretch.millisecondsPerFrame(*stretch.captureThreadSeconds));
     }
     std::printf("  JPEG %.0f kB mean\n", stretch.kilobytesPerFrame());
 }

@@ -3,6 +3,8 @@
 
 #include "Tarnwick/capture/StripWorkers.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -55,6 +57,8 @@ void StripWorkers::run(int strips, Task task, const void *context)
 
 void StripWorkers::helperLoop()
 {
+    // Named beside the capture thread they help, so that tools can tell what their time is for.
+    pthread_setname_np(pthread_self(), "Pellomark.strip");
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_workArrived.wait(lock, [this] { return m_stopping || m_nextStrip < m_strips; });

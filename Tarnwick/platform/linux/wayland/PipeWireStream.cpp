@@ -250,6 +250,10 @@ void PipeWireStream::readBuffers()
         // last when no buffer was dropped in between: the buffers' numbers must follow on.
         const std::optional<std::uint64_t> sequence = bufferSequence(spa);
         const bool followsOn = sequence && m_lastSequence && *sequence == *m_lastSequence + 1;
+        if (sequence && m_lastSequence && !followsOn && *sequence != *m_lastSequence) {
+            qCDebug(lcPipeWire, "Buffer %llu came after %llu: all of its image counts as changed",
+                    static_cast<unsigned long long>(*sequence), static_cast<unsigned long long>(*m_lastSequence));
+        }
         m_lastSequence = sequence;
         const ImageDamage damage = !bufferHoldsImage(spa)           ? ImageDamage(size)
                                    : m_wholeImageNext || !followsOn ? ImageDamage::all(size)
