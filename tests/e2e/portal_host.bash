@@ -119,3 +119,32 @@ frames_sized() {
         [ "$size" = "$1" ] || fail "$(basename "$frame") is $size, not $1"
     done
 }
+
+# A phone named NAME (its output in NAME.out) gets a frame at once, none while the screen is still
+# and another once the client changes, all 1440x810 of a 1920x1080 display whose input is allowed
+# or not (true or false), and its leaving ends the session.
+phone_sees_frames() {
+    local name=$1 input_allowed=$2
+    "$connect" --host 127.0.0.1 --port "$port" --code "$code" --save "$work/frames" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    local phone=$!
+    eventually 10 at_least_frames 1 || fail "no first frame arrived"
+    local still
+    still=$(frames_settled 10) || fail "frames kept coming while the screen was still"
+    sleep 2
+    [ "$(frames_saved)" -eq "$still" ] || fail "$(($(frames_saved) - still)) frames arrived while the screen was still"
+    kill -USR1 "$client_pid"
+    eventually 10 at_least_frames $((still + 1)) || fail "no frame arrived after the screen changed"
+    cmp -s "$(frame_name "$still")" "$(frame_name $((still + 1)))" &&
+        fail "the frame after the change shows the same screen as the one before"
+    frames_sized 1440x810
+    local hello
+    hello=$(jq -c 'select(.hello) | .hello' "$work/$name.out")
+    [ "$(jq '.width, .height' <<<"$hello" | paste -sd x)" = 1920x1080 ] || fail "the hello does not name 1920×1080: $hello"
+    [ "$(jq -r 'select(.status) | .status.inputAllowed' "$work/$name.out" | sort -u)" = "$input_allowed" ] ||
+        fail "the phone's input allowed is not $input_allowed: $(cat "$work/$name.out")"
+    kill -TERM "$phone"
+    wait "$phone" 2>/dev/null || true
+    eventually 10 shows "The other device disconnected. Ready for another connection." ||
+        fail "the session did not end when the phone left"
+}

@@ -60,26 +60,7 @@ port=$(host_port)
 [ -n "$(restore_token)" ] || fail "the keyring holds no restore token after the second start"
 
 step "frames: one at once, none while the screen is still, more once it changes"
-"$connect" --host 127.0.0.1 --port "$port" --code "$code" --save "$work/frames" \
-    >"$work/client-1.out" 2>"$work/client-1.err" &
-phone_pid=$!
-eventually 10 at_least_frames 1 || fail "no first frame arrived"
-still=$(frames_settled 10) || fail "frames kept coming while the screen was still"
-sleep 2
-[ "$(frames_saved)" -eq "$still" ] || fail "$(($(frames_saved) - still)) frames arrived while the screen was still"
-kill -USR1 "$client_pid"
-eventually 10 at_least_frames $((still + 1)) || fail "no frame arrived after the screen changed"
-cmp -s "$(frame_name "$still")" "$(frame_name $((still + 1)))" &&
-    fail "the frame after the change shows the same screen as the one before"
-frames_sized 1440x810
-hello=$(jq -c 'select(.hello) | .hello' "$work/client-1.out")
-[ "$(jq '.width, .height' <<<"$hello" | paste -sd x)" = 1920x1080 ] || fail "the hello does not name 1920×1080: $hello"
-[ "$(jq -r 'select(.status) | .status.inputAllowed' "$work/client-1.out" | sort -u)" = false ] ||
-    fail "a screen cast alone allows input: $(cat "$work/client-1.out")"
-kill -TERM "$phone_pid"
-wait "$phone_pid" 2>/dev/null || true
-eventually 10 shows "The other device disconnected. Ready for another connection." ||
-    fail "the session did not end when the phone left"
+phone_sees_frames client-1 false
 
 step "the desktop's portal going away ends the session with its sentence, and sharing"
 "$connect" --host 127.0.0.1 --port "$port" --code "$code" >"$work/client-3.out" 2>"$work/client-3.err" &
