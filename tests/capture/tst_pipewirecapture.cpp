@@ -206,7 +206,8 @@ void TestPipeWireCapture::damageReachesTheEncoder()
     QVERIFY(rig.producer.send(blue, {changed}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 4, frameTimeout);
     QVERIFY(sent);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 5 && near(rig.received.frames.last().pixel(320, 240), red),
+    // Only the damaged rows are made again: the red shows inside the second change.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.received.frames.size() >= 5 && near(rig.received.frames.last().pixel(310, 210), red),
                              frameTimeout);
     QTest::qWait(quietPeriod);
     QRegion since;
