@@ -3,10 +3,8 @@
 
 #include "Tarnwick/platform/linux/wayland/gnome/MutterEventServices.h"
 
-#include "Tarnwick/platform/linux/EvdevKeyMap.h"
+#include "Tarnwick/platform/linux/NotifyInput.h"
 #include "Tarnwick/platform/linux/wayland/gnome/MutterDesktop.h"
-
-#include <linux/input-event-codes.h>
 
 #include <cmath>
 
@@ -61,18 +59,8 @@ void MutterEventServices::postMouse(const MouseEvent &event)
     if (!display) {
         return;
     }
-    // The click state is left out: the compositor makes a double click of two clicks close in time.
-    session->movePointer(event.location - QPointF(display->frame.topLeft()));
+    notifyMouse(*session, event, QPointF(display->frame.topLeft()));
     m_pointer = event.location;
-    const int button = event.button == MouseButton::left ? BTN_LEFT : BTN_RIGHT;
-    switch (event.type) {
-    case MouseEventType::leftMouseDown:
-    case MouseEventType::rightMouseDown: session->pressButton(button, true); break;
-    case MouseEventType::leftMouseUp:
-    case MouseEventType::rightMouseUp: session->pressButton(button, false); break;
-    case MouseEventType::mouseMoved:
-    case MouseEventType::leftMouseDragged: break;
-    }
 }
 
 void MutterEventServices::postScroll(const ScrollWheelEvent &event)
@@ -81,24 +69,13 @@ void MutterEventServices::postScroll(const ScrollWheelEvent &event)
     if (session == nullptr) {
         return;
     }
-    // The Mac's positive wheels scroll up and left; the compositor's positive steps down and right.
-    const WheelSteps::Steps steps = m_wheelSteps.take(event);
-    if (steps.vertical != 0) {
-        session->scroll(false, qint32(-steps.vertical));
-    }
-    if (steps.horizontal != 0) {
-        session->scroll(true, qint32(-steps.horizontal));
-    }
+    notifyScroll(*session, m_wheelSteps.take(event));
 }
 
 void MutterEventServices::postKey(const KeyboardEvent &event)
 {
-    MutterSession *session = m_desktop->currentSession();
-    if (session == nullptr) {
-        return;
-    }
-    for (const KeyTransition &transition : keyTransitions(event)) {
-        session->pressKey(transition.evdevCode, transition.pressed);
+    if (MutterSession *session = m_desktop->currentSession()) {
+        notifyKey(*session, event);
     }
 }
 

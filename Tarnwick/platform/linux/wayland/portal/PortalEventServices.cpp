@@ -3,10 +3,8 @@
 
 #include "Tarnwick/platform/linux/wayland/portal/PortalEventServices.h"
 
-#include "Tarnwick/platform/linux/EvdevKeyMap.h"
+#include "Tarnwick/platform/linux/NotifyInput.h"
 #include "Tarnwick/platform/linux/wayland/portal/PortalDesktop.h"
-
-#include <linux/input-event-codes.h>
 
 #include <cmath>
 
@@ -70,18 +68,8 @@ void PortalEventServices::postMouse(const MouseEvent &event)
     PortalSession *session = m_desktop.grantedSession();
     if (session == nullptr || !std::isfinite(event.location.x()) || !std::isfinite(event.location.y()))
         return;
-    // The click state is left out: the compositor makes a double click of two clicks close in time.
-    session->movePointer(event.location - QPointF(session->grant()->frame.topLeft()));
+    notifyMouse(*session, event, QPointF(session->grant()->frame.topLeft()));
     m_pointer = event.location;
-    const int button = event.button == MouseButton::left ? BTN_LEFT : BTN_RIGHT;
-    switch (event.type) {
-    case MouseEventType::leftMouseDown:
-    case MouseEventType::rightMouseDown: session->pressButton(button, true); break;
-    case MouseEventType::leftMouseUp:
-    case MouseEventType::rightMouseUp: session->pressButton(button, false); break;
-    case MouseEventType::mouseMoved:
-    case MouseEventType::leftMouseDragged: break;
-    }
 }
 
 void PortalEventServices::postScroll(const ScrollWheelEvent &event)
@@ -89,21 +77,13 @@ void PortalEventServices::postScroll(const ScrollWheelEvent &event)
     PortalSession *session = m_desktop.grantedSession();
     if (session == nullptr)
         return;
-    // The Mac's positive wheels scroll up and left; the portal's positive steps down and right.
-    const WheelSteps::Steps steps = m_wheelSteps.take(event);
-    if (steps.vertical != 0)
-        session->scroll(false, qint32(-steps.vertical));
-    if (steps.horizontal != 0)
-        session->scroll(true, qint32(-steps.horizontal));
+    notifyScroll(*session, m_wheelSteps.take(event));
 }
 
 void PortalEventServices::postKey(const KeyboardEvent &event)
 {
-    PortalSession *session = m_desktop.grantedSession();
-    if (session == nullptr)
-        return;
-    for (const KeyTransition &transition : keyTransitions(event))
-        session->pressKey(transition.evdevCode, transition.pressed);
+    if (PortalSession *session = m_desktop.grantedSession())
+        notifyKey(*session, event);
 }
 
 } // namespace tarnwick
