@@ -105,7 +105,9 @@ start wireplumber-2.log "${as_desktop_user[@]}" wireplumber
 wireplumber_running() {
     pw-cli ls Client 2>/dev/null | grep -q 'application.name = "WirePlumber"'
 }
-eventually 10 wireplumber_running || fail "WirePlumber did not come back"
+# Started again while the portal is on the bus, PipeWire asks it for realtime threads, which
+# there is no one to grant: each ask waits out its D-Bus timeout of ten seconds first.
+eventually 30 wireplumber_running || fail "WirePlumber did not come back"
 start_sharing_once
 eventually 10 at_least_shown 2 "$asks_each_time" || fail "sharing did not start again: $(last_status)"
 port=$(host_port)
