@@ -5,7 +5,8 @@
 //
 //   per frame:  grab (MIT-SHM with the pointer drawn in), scale and convert to 4:2:0 planes
 //               by the encoder and by libyuv's filter as the encoder had it before, compress,
-//               and the total; median and 95th percentile of wall time and the
+//               and the total, and the encoder's whole frame as the capture makes it (grab and
+//               encode(), scaling in strips too); median and 95th percentile of wall time and the
 //               median of the process's CPU time (the encoder's helpers work for it), with the JPEG size
 //   streaming:  the real capture with the screen changing all the time: frames per second and
 //               capture-thread CPU per frame
@@ -152,9 +153,24 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
     LibyuvEncoder before(source);
     Path paths[] = {pathOf("the encoder", encoder), pathOf("libyuv's filter, before", before)};
     std::vector<double> grabs;
+    // The whole frame as the capture makes it: encode() shares the scaling out to the strips as
+    // well, so each strip compresses rows its own thread has just made.
+    std::vector<double> captured, capturedCpu;
     const QRect rectangle(QPoint(0, 0), size);
     for (int frame = 0; frame < options.frames; ++frame) {
         painter.change(frame);
+        {
+            const Clock::time_point start = Clock::now();
+            const double startCpu = cpuMilliseconds();
+            ImageDamage damage = ImageDamage::all(size);
+            const std::optional<BgraImageView> image = grabber.grab(rectangle, damage);
+            if (!image || !encoder.encode(*image, damage)) {
+                std::printf("  the grab or the encode failed\n");
+                return;
+            }
+            captured.push_back(milliseconds(Clock::now() - start));
+            capturedCpu.push_back(cpuMilliseconds() - startCpu);
+        }
         for (Path &path : paths) {
             const Clock::time_point start = Clock::now();
             const double startCpu = cpuMilliseconds();
@@ -195,6 +211,11 @@ void perFrame(const X11Connection &connection, DesktopPainter &painter, QSize si
         std::printf("      compress                %6.2f / %6.2f\n", compress.median, compress.p95);
         std::printf("      total                   %6.2f / %6.2f, CPU %6.2f   JPEG %.0f / %.0f bytes\n", total.median,
                     total.p95, summarise(path.totalCpu).median, bytes.median, bytes.p95);
+        if (&path == &paths[0]) {
+            const Summary whole = summarise(captured);
+            std::printf("      as captured, encode()   %6.2f / %6.2f, CPU %6.2f\n", whole.median, whole.p95,
+                        summarise(capturedCpu).median);
+        }
     }
 }
 

@@ -5,21 +5,15 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace tarnwick {
 
 namespace {
 
 // Four strips took a frame's compression from 7.8 to 3.2 ms (bench_jpeg_segments); more gain
-// little on a frame of at most 63 rows of blocks, and the machine has other work.
+// little on a frame of at most 63 rows of blocks, and the machine has other work. StripWorkers
+// takes fewer where the process may run on fewer cores.
 constexpr int mostHelperThreads = 3;
-
-int helperThreads()
-{
-    const int cores = int(std::max(1U, std::thread::hardware_concurrency()));
-    return std::min(mostHelperThreads, cores - 1);
-}
 
 } // namespace
 
@@ -30,7 +24,8 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes)
 
 FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype maximumFrameBytes)
     : m_sourceSize(sourceSize), m_outputSize(outputSize), m_scaler(sourceSize, outputSize), m_planes(outputSize),
-      m_workers(helperThreads()), m_compressor(outputSize, m_workers, m_workers.helperThreads() + 1, maximumFrameBytes)
+      m_workers(mostHelperThreads),
+      m_compressor(outputSize, m_workers, m_workers.helperThreads() + 1, maximumFrameBytes)
 {
     for (int strip = 0; strip < m_compressor.strips(); ++strip) {
         m_scratches.push_back(m_scaler.makeScratch());
@@ -124,7 +119,7 @@ McuRowRange FrameEncoder::blockRowsReading(int first, int last) const
     return JpegStripEncoder::mcuRowsOf(top, low);
 }
 
-// The rows of blocks to make again, shared out to the strips as runs of neighbours.
+// The rows of blocks to make again, shared out to the strips as the compressor shares them.
 bool FrameEncoder::scaleChangedRows(const BgraImageView &image)
 {
     m_rowsToScale.clear();
@@ -133,23 +128,16 @@ bool FrameEncoder::scaleChangedRows(const BgraImageView &image)
             m_rowsToScale.push_back(row);
         }
     }
-    const std::size_t count = m_rowsToScale.size();
-    const int strips = std::min(this->strips(), int(count));
+    const int strips = stripsFor(m_rowsToScale.size(), this->strips());
     std::fill(m_stripFailed.begin(), m_stripFailed.end(), std::uint8_t(0));
     m_workers.run(strips, [&](int strip) {
-        const std::size_t end = count * std::size_t(strip + 1) / std::size_t(strips);
-        for (std::size_t at = count * std::size_t(strip) / std::size_t(strips); at < end;) {
-            std::size_t runEnd = at + 1;
-            while (runEnd < end && m_rowsToScale[runEnd] == m_rowsToScale[runEnd - 1] + 1) {
-                ++runEnd;
-            }
-            const int firstRow = m_rowsToScale[at] * blockRows;
-            const int lastRow = std::min(m_outputSize.height, (m_rowsToScale[runEnd - 1] + 1) * blockRows);
+        forEachRunInStrip(m_rowsToScale, strip, strips, [&](McuRowRange run) {
+            const int firstRow = run.first * blockRows;
+            const int lastRow = std::min(m_outputSize.height, run.last * blockRows);
             if (!m_scaler.scaleRows(image, firstRow, lastRow, m_planes, m_scratches[std::size_t(strip)])) {
                 m_stripFailed[std::size_t(strip)] = 1;
             }
-            at = runEnd;
-        }
+        });
     });
     return std::none_of(m_stripFailed.begin(), m_stripFailed.end(), [](std::uint8_t value) { return value != 0; });
 }

@@ -70,12 +70,9 @@ JpegSegmentEncoder::JpegSegmentEncoder(FrameSize frameSize)
                                 {}};
     }
     for (Component &component : m_components) {
-        if (component.paddedWidth != component.width) {
-            component.padded.resize(std::size_t(component.paddedWidth) * std::size_t(component.rowsPerMcu));
-        }
+        component.padded.resize(std::size_t(component.paddedWidth) * std::size_t(component.rowsPerMcu));
         component.rows.resize(std::size_t(component.rowsPerMcu));
     }
-    m_blank.resize(std::size_t(m_components[0].paddedWidth));
 
     Compressor &c = *m_compressor;
     c.info.err = jpeg_std_error(&c.errors);
@@ -124,6 +121,8 @@ JpegSegmentEncoder::JpegSegmentEncoder(FrameSize frameSize)
         c.info.comp_info[chroma].h_samp_factor = 1;
         c.info.comp_info[chroma].v_samp_factor = 1;
     }
+    // The accurate DCT has AVX2 code where the fast one has SSE2 only: measured, the fast one saved
+    // nothing (7.05 against 7.03 ms for a 1440×810 frame), and the accurate one is closer.
     c.info.dct_method = JDCT_ISLOW;
     c.info.optimize_coding = FALSE;
     c.info.restart_in_rows = 1;
@@ -143,8 +142,11 @@ QByteArray JpegSegmentEncoder::frameHeader()
     if (m_compressor == nullptr) {
         return {};
     }
+    // The picture of this pass is never looked at: whatever the row buffers hold.
     for (Component &component : m_components) {
-        std::fill(component.rows.begin(), component.rows.end(), m_blank.data());
+        for (int i = 0; i < component.rowsPerMcu; ++i) {
+            component.rows[std::size_t(i)] = component.padded.data() + std::ptrdiff_t(i) * component.paddedWidth;
+        }
     }
     // The headers are all out once the first MCU row is: compress that much, keep what precedes
     // the scan's data and drop the rest.
@@ -184,7 +186,10 @@ std::span<const std::uint8_t> JpegSegmentEncoder::segment(int row) const
 }
 
 // The compressor reads whole blocks: rows are widened by their last sample and the last row is
-// repeated below the picture, as a whole-frame compression of the same planes pads them.
+// repeated below the picture, as a whole-frame compression of the same planes pads them. Every MCU
+// row is copied, even where it could be read in place: the compressor reads a block as 8 bytes
+// from each of 8 rows, which in the planes missed the cache on nearly every block; copied in line
+// first, a 1440×810 frame took 6.5 ms of CPU where it had taken 7.0 (bench_jpeg_segments).
 void JpegSegmentEncoder::pointRows(const YuvPlanesView &planes, int mcuRow)
 {
     const std::uint8_t *origins[] = {planes.y, planes.u, planes.v};
@@ -194,16 +199,11 @@ void JpegSegmentEncoder::pointRows(const YuvPlanesView &planes, int mcuRow)
         for (int i = 0; i < component.rowsPerMcu; ++i) {
             const int row = std::min(mcuRow * component.rowsPerMcu + i, component.height - 1);
             const std::uint8_t *source = origins[index] + std::ptrdiff_t(row) * strides[index];
-            if (component.padded.empty()) {
-                // Only read: the library's rows are not const.
-                component.rows[std::size_t(i)] = const_cast<std::uint8_t *>(source);
-                continue;
-            }
-            std::uint8_t *padded = component.padded.data() + std::ptrdiff_t(i) * component.paddedWidth;
-            std::memcpy(padded, source, std::size_t(component.width));
-            std::memset(padded + component.width, source[component.width - 1],
+            std::uint8_t *copy = component.padded.data() + std::ptrdiff_t(i) * component.paddedWidth;
+            std::memcpy(copy, source, std::size_t(component.width));
+            std::memset(copy + component.width, source[component.width - 1],
                         std::size_t(component.paddedWidth - component.width));
-            component.rows[std::size_t(i)] = padded;
+            component.rows[std::size_t(i)] = copy;
         }
     }
 }

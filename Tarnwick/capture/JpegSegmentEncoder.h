@@ -53,7 +53,7 @@ private:
         int paddedWidth = 0; // to whole blocks, as the compressor reads the rows
         int height = 0;
         int rowsPerMcu = 0;
-        std::vector<std::uint8_t> padded; // rows widened by their last sample, when they must be
+        std::vector<std::uint8_t> padded; // one MCU row's rows, widened by their last sample
         std::vector<std::uint8_t *> rows;
     };
 
@@ -64,7 +64,6 @@ private:
     FrameSize m_frameSize;
     std::unique_ptr<Compressor> m_compressor;
     Component m_components[3];
-    std::vector<std::uint8_t> m_blank; // the picture of the header-only pass, never looked at
     struct Span {
         std::size_t begin = 0;
         std::size_t end = 0;

@@ -60,7 +60,7 @@ std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes, 
         }
     }
     if (!m_rowsToEncode.empty()) {
-        const int strips = std::min(this->strips(), int(m_rowsToEncode.size()));
+        const int strips = stripsFor(m_rowsToEncode.size(), this->strips());
         m_failed = false;
         m_workers.run(strips, [&](int strip) { encodeStrip(planes, strip, strips); });
         if (m_failed) {
@@ -70,21 +70,12 @@ std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes, 
     return m_assembler.assemble();
 }
 
-// The strip's share of the rows to compress, as few runs of neighbouring rows as they make.
 void JpegStripEncoder::encodeStrip(const YuvPlanesView &planes, int strip, int strips)
 {
-    const std::size_t count = m_rowsToEncode.size();
-    const std::size_t end = count * std::size_t(strip + 1) / std::size_t(strips);
     JpegSegmentEncoder &encoder = *m_encoders[std::size_t(strip)];
-    for (std::size_t at = count * std::size_t(strip) / std::size_t(strips); at < end;) {
-        std::size_t runEnd = at + 1;
-        while (runEnd < end && m_rowsToEncode[runEnd] == m_rowsToEncode[runEnd - 1] + 1) {
-            ++runEnd;
-        }
-        const int first = m_rowsToEncode[at];
-        const int last = m_rowsToEncode[runEnd - 1] + 1;
-        const bool encoded = encoder.encode(planes, first, last);
-        for (int row = first; row < last; ++row) {
+    forEachRunInStrip(m_rowsToEncode, strip, strips, [&](McuRowRange run) {
+        const bool encoded = encoder.encode(planes, run.first, run.last);
+        for (int row = run.first; row < run.last; ++row) {
             if (encoded) {
                 m_assembler.setSegment(row, encoder.segment(row));
             } else {
@@ -94,8 +85,7 @@ void JpegStripEncoder::encodeStrip(const YuvPlanesView &planes, int strip, int s
         if (!encoded) {
             m_failed = true;
         }
-        at = runEnd;
-    }
+    });
 }
 
 } // namespace tarnwick

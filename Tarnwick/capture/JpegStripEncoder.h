@@ -6,6 +6,7 @@
 #include "Tarnwick/capture/FrameSize.h"
 #include "Tarnwick/capture/JpegFrameAssembler.h"
 #include "Tarnwick/capture/JpegSegmentEncoder.h"
+#include "Tarnwick/capture/StripRows.h"
 #include "Tarnwick/capture/YuvPlanes.h"
 #include "Tarnwick/protocol/Packet.h"
 
@@ -20,12 +21,6 @@
 namespace tarnwick {
 
 class StripWorkers;
-
-// MCU rows [first, last) of a frame.
-struct McuRowRange {
-    int first = 0;
-    int last = 0;
-};
 
 // Compresses frames of one size as JpegSegmentEncoder's rows, shared out in strips of about as
 // many rows to the threads of a StripWorkers, each strip with a compressor of its own, and joins

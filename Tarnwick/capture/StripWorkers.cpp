@@ -3,31 +3,39 @@
 
 #include "Tarnwick/capture/StripWorkers.h"
 
+#include <QThread>
+
 #include <pthread.h>
 
 #include <algorithm>
 
 namespace tarnwick {
 
+int StripWorkers::usableCores()
+{
+    // Qt counts the cores this process may run on (its affinity, as taskset or a container sets
+    // it), where the standard library counts every core online.
+    return std::max(1, QThread::idealThreadCount());
+}
+
 StripWorkers::StripWorkers(int helperThreads)
 {
-    const int cores = int(std::max(1U, std::thread::hardware_concurrency()));
-    const int count = std::clamp(helperThreads, 0, cores - 1);
-    m_threads.reserve(std::size_t(count));
+    const int count = std::clamp(helperThreads, 0, usableCores() - 1);
+    m_helpers.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
-        m_threads.emplace_back([this] { helperLoop(); });
+        Helper &helper = *m_helpers.emplace_back(std::make_unique<Helper>());
+        helper.thread = std::thread([this, &helper, i] { helperLoop(helper, i + 1); });
     }
 }
 
 StripWorkers::~StripWorkers()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
+    m_stopping = true;
+    for (const std::unique_ptr<Helper> &helper : m_helpers) {
+        helper->start.release();
     }
-    m_workArrived.notify_all();
-    for (std::thread &thread : m_threads) {
-        thread.join();
+    for (const std::unique_ptr<Helper> &helper : m_helpers) {
+        helper->thread.join();
     }
 }
 
@@ -36,51 +44,43 @@ void StripWorkers::run(int strips, Task task, const void *context)
     if (strips <= 0) {
         return;
     }
-    if (m_threads.empty() || strips == 1) {
-        for (int strip = 0; strip < strips; ++strip) {
-            task(context, strip);
-        }
-        return;
-    }
-    std::unique_lock lock(m_mutex);
+    const int threads = std::min(strips, helperThreads() + 1);
     m_task = task;
     m_context = context;
     m_strips = strips;
-    m_nextStrip = 0;
-    m_unfinished = strips;
-    m_workArrived.notify_all();
-    work(lock);
-    m_workDone.wait(lock, [this] { return m_unfinished == 0; });
+    m_threadsAtWork = threads;
+    m_helpersAtWork = threads - 1;
+    for (int helper = 0; helper < threads - 1; ++helper) {
+        m_helpers[std::size_t(helper)]->start.release();
+    }
+    work(0);
+    if (threads > 1) {
+        m_done.acquire();
+    }
     m_task = nullptr;
     m_context = nullptr;
 }
 
-void StripWorkers::helperLoop()
+void StripWorkers::helperLoop(Helper &helper, int thread)
 {
     // Named beside the capture thread they help, so that tools can tell what their time is for.
     pthread_setname_np(pthread_self(), "Pellomark.strip");
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        m_workArrived.wait(lock, [this] { return m_stopping || m_nextStrip < m_strips; });
+        helper.start.acquire();
         if (m_stopping) {
             return;
         }
-        work(lock);
+        work(thread);
+        if (m_helpersAtWork.fetch_sub(1) == 1) {
+            m_done.release();
+        }
     }
 }
 
-void StripWorkers::work(std::unique_lock<std::mutex> &lock)
+void StripWorkers::work(int thread) const
 {
-    while (m_nextStrip < m_strips) {
-        const int strip = m_nextStrip++;
-        const Task task = m_task;
-        const void *context = m_context;
-        lock.unlock();
-        task(context, strip);
-        lock.lock();
-        if (--m_unfinished == 0) {
-            m_workDone.notify_one();
-        }
+    for (int strip = thread; strip < m_strips; strip += m_threadsAtWork) {
+        m_task(m_context, strip);
     }
 }
 

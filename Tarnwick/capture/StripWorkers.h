@@ -3,8 +3,9 @@
 
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <memory>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -12,18 +13,22 @@ namespace tarnwick {
 
 // A small fixed set of threads, made once, that share one frame's work by strips: run() calls
 // f(strip) for every strip 0..n−1, on the helpers and on the calling thread, and returns when all
-// are done. One caller at a time; f must not throw. The helpers sleep between frames and are
-// joined when the object goes.
+// are done. A strip goes to the same thread in every frame (strip s to thread s mod threads, the
+// caller first), so that its compressor's state and the rows it scaled stay in that core's cache;
+// only the helpers a frame needs are woken. One caller at a time; f must not throw. The helpers
+// sleep between frames and are joined when the object goes.
 class StripWorkers {
 public:
-    // At most one helper fewer than the machine has cores, as the caller works too.
+    // At most one helper fewer than the cores the process may run on, as the caller works too.
     explicit StripWorkers(int helperThreads);
     ~StripWorkers();
 
     StripWorkers(const StripWorkers &) = delete;
     StripWorkers &operator=(const StripWorkers &) = delete;
 
-    [[nodiscard]] int helperThreads() const { return int(m_threads.size()); }
+    [[nodiscard]] int helperThreads() const { return int(m_helpers.size()); }
+    // The cores this process may run on now, at least 1.
+    [[nodiscard]] static int usableCores();
 
     template <typename Function>
     void run(int strips, const Function &function)
@@ -35,22 +40,25 @@ public:
 
 private:
     using Task = void (*)(const void *context, int strip);
+    struct Helper {
+        std::binary_semaphore start{0};
+        std::thread thread;
+    };
 
     void run(int strips, Task task, const void *context);
-    void helperLoop();
-    // Takes strips until none is left; called and returns with m_mutex held.
-    void work(std::unique_lock<std::mutex> &lock);
+    void helperLoop(Helper &helper, int thread);
+    // The strips of one thread of the frame under way.
+    void work(int thread) const;
 
-    std::mutex m_mutex;
-    std::condition_variable m_workArrived;
-    std::condition_variable m_workDone;
+    // Written by run() before it wakes the helpers, read by them until they say they are done.
     Task m_task = nullptr;
     const void *m_context = nullptr;
     int m_strips = 0;
-    int m_nextStrip = 0;
-    int m_unfinished = 0;
+    int m_threadsAtWork = 0;
     bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    std::atomic<int> m_helpersAtWork = 0;
+    std::binary_semaphore m_done{0};
+    std::vector<std::unique_ptr<Helper>> m_helpers;
 };
 
 } // namespace tarnwick

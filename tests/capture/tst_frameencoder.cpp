@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tarnwick developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "PinnedCpus.h"
+
 #include "Tarnwick/capture/FrameEncoder.h"
 
 #include <QImage>
 #include <QTest>
 
 #include <cstring>
-#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void changedRowsMatchAWholeEncode();
     void keepsRowsTheDamageLeavesOut();
     void stripsMakeTheFrameOneThreadMakes();
+    void sharesTheWorkByTheCoresAllowed();
 };
 
 void TestFrameEncoder::encodesDecodableBaselineJpeg_data()
@@ -422,10 +424,24 @@ void TestFrameEncoder::stripsMakeTheFrameOneThreadMakes()
     FrameEncoder encoder({3840, 2160});
     QVERIFY(encoder.strips() >= 1);
     QVERIFY(encoder.strips() <= 4);
-    QVERIFY(encoder.strips() <= int(std::max(1U, std::thread::hardware_concurrency())));
+    QVERIFY(encoder.strips() <= StripWorkers::usableCores());
     const Screen screen(3840, 2160);
     QVERIFY(encoder.toPlanes(screen.view()));
     QCOMPARE(encoder.encode(screen.view()).value_or(QByteArray()), encoder.compressPlanes().value_or(QByteArray()));
+}
+
+// Two CPUs allowed, as under taskset -c 0,1, however many the machine has: the caller and one helper.
+void TestFrameEncoder::sharesTheWorkByTheCoresAllowed()
+{
+    const Screen screen(3840, 2160);
+    const QByteArray unpinned = encoded(screen);
+    const PinnedCpus pinned(2);
+    if (!pinned.pinned()) {
+        QSKIP("this process may not run on two CPUs here");
+    }
+    FrameEncoder encoder({3840, 2160});
+    QCOMPARE(encoder.strips(), 2);
+    QCOMPARE(encoder.encode(screen.view()).value_or(QByteArray()), unpinned);
 }
 
 QTEST_GUILESS_MAIN(TestFrameEncoder)

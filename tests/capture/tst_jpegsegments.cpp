@@ -1,7 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tarnwick developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "PinnedCpus.h"
+
 #include "Tarnwick/capture/JpegStripEncoder.h"
+#include "Tarnwick/capture/StripRows.h"
 #include "Tarnwick/capture/StripWorkers.h"
 
 #include <QImage>
@@ -19,6 +22,7 @@
 #include <turbojpeg.h>
 
 using namespace tarnwick;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -286,6 +290,10 @@ private Q_SLOTS:
     void planesOfAnotherSizeGiveNoFrame();
     void stripsCoverEveryRowOnce_data();
     void stripsCoverEveryRowOnce();
+    void rowsAreSharedInRunsOfNeighbours_data();
+    void rowsAreSharedInRunsOfNeighbours();
+    void helpersFitTheCoresAllowed_data();
+    void helpersFitTheCoresAllowed();
     void idleWorkersAreJoined();
 };
 
@@ -483,6 +491,67 @@ void TestJpegSegments::stripsCoverEveryRowOnce()
         }
         QCOMPARE(runs[std::size_t(strips)].load(), 0);
     }
+}
+
+void TestJpegSegments::rowsAreSharedInRunsOfNeighbours_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("mostStrips");
+    // Each strip's runs as first-last (last not included), strips apart by " | ".
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("ten rows in three strips") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << 3 << u"0-3 | 3-6 | 6-10"_s;
+    QTest::addRow("gaps split a strip's runs, a run goes on across strips")
+        << QList<int>{1, 2, 5, 6, 7, 9} << 2 << u"1-3 5-6 | 6-8 9-10"_s;
+    QTest::addRow("fewer rows than strips: one each, none empty") << QList<int>{4, 40} << 4 << u"4-5 | 40-41"_s;
+    QTest::addRow("one strip takes all") << QList<int>{0, 1, 3} << 1 << u"0-2 3-4"_s;
+    QTest::addRow("no rows, no strips") << QList<int>{} << 4 << QString();
+}
+
+void TestJpegSegments::rowsAreSharedInRunsOfNeighbours()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(int, mostStrips);
+    QFETCH(QString, expected);
+
+    const std::vector<int> ordered(rows.begin(), rows.end());
+    const int strips = stripsFor(ordered.size(), mostStrips);
+    QStringList shares;
+    for (int strip = 0; strip < strips; ++strip) {
+        QStringList runs;
+        forEachRunInStrip(ordered, strip, strips,
+                          [&](McuRowRange run) { runs.append(u"%1-%2"_s.arg(run.first).arg(run.last)); });
+        shares.append(runs.join(u' '));
+    }
+    QCOMPARE(shares.join(u" | "_s), expected);
+}
+
+void TestJpegSegments::helpersFitTheCoresAllowed_data()
+{
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("helpers");
+
+    QTest::addRow("one CPU: the caller alone") << 1 << 3 << 0;
+    QTest::addRow("two CPUs, as under taskset -c 0,1: one helper") << 2 << 3 << 1;
+    QTest::addRow("three CPUs: two helpers") << 3 << 3 << 2;
+    QTest::addRow("eight CPUs: the three asked") << 8 << 3 << 3;
+    QTest::addRow("two CPUs, none asked") << 2 << 0 << 0;
+}
+
+void TestJpegSegments::helpersFitTheCoresAllowed()
+{
+    QFETCH(int, cpus);
+    QFETCH(int, asked);
+    QFETCH(int, helpers);
+
+    const PinnedCpus pinned(cpus);
+    if (!pinned.pinned()) {
+        QSKIP(qPrintable(u"this process may not run on %1 CPUs here"_s.arg(cpus)));
+    }
+    QCOMPARE(StripWorkers::usableCores(), cpus);
+    StripWorkers workers(asked);
+    QCOMPARE(workers.helperThreads(), helpers);
 }
 
 void TestJpegSegments::idleWorkersAreJoined()
