@@ -25,7 +25,7 @@ std::vector<std::uint8_t> numberedBuffer()
     std::vector<std::uint8_t> pixels(std::size_t(bufferStride * bufferHeight), 0xee);
     for (int y = 0; y < bufferHeight; ++y) {
         for (int x = 0; x < bufferWidth; ++x) {
-            std::fill_n(pixels.begin() + y * bufferStride + x * 4, 4, std::uint8_t(y * bufferWidth + x));
+            std::fill_n(pixels.begin() + y * bufferStride + qsizetype(x) * 4, 4, std::uint8_t(y * bufferWidth + x));
         }
     }
     return pixels;
@@ -81,7 +81,9 @@ void TestBufferOrientation::turnsTheBufferAsShown()
     const qsizetype uprightStride = qsizetype(shown.width()) * 4;
     std::vector<std::uint8_t> upright(std::size_t(uprightStride * shown.height()), 0xff);
     orientation.turn(buffer.data(), bufferStride, upright.data(), uprightStride, QRect(QPoint(0, 0), shown));
-    const auto shownPixel = [&](QPoint at) { return upright[std::size_t(at.y() * uprightStride + at.x() * 4)]; };
+    const auto shownPixel = [&](QPoint at) {
+        return upright[std::size_t(at.y() * uprightStride + qsizetype(at.x()) * 4)];
+    };
     QCOMPARE(shownPixel(topLeft), 0);
     QCOMPARE(shownPixel(topRight), 2);
     // Every pixel of the buffer once, all four bytes of it.
@@ -105,8 +107,9 @@ void TestBufferOrientation::turnsOnlyTheAreaAsked()
 {
     const BufferOrientation orientation(3, false, QSize(bufferWidth, bufferHeight));
     const std::vector<std::uint8_t> buffer = numberedBuffer();
-    std::vector<std::uint8_t> upright(2 * 4 * 3, 0xff);
-    orientation.turn(buffer.data(), bufferStride, upright.data(), 2 * 4, QRect(1, 1, 5, 5));
+    constexpr qsizetype uprightStride = qsizetype(2) * 4; // two pixels
+    std::vector<std::uint8_t> upright(std::size_t(uprightStride) * 3, 0xff);
+    orientation.turn(buffer.data(), bufferStride, upright.data(), uprightStride, QRect(1, 1, 5, 5));
     // The shown column 1 below its top is the buffer's second row, from the middle leftwards.
     const std::vector<std::uint8_t> expected{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, //
                                              0xff, 0xff, 0xff, 0xff, 4,    4,    4,    4,    //

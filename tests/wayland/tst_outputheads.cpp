@@ -201,13 +201,12 @@ QStringList names(const WaylandConnection &connection)
 class TestOutputHeads : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_runtime; // the compositor's socket goes here
+
 private Q_SLOTS:
     void initTestCase();
     void theHeadsSayWhichOutputsAreThere_data();
     void theHeadsSayWhichOutputsAreThere();
-
-private:
-    QTemporaryDir m_runtime;
 };
 
 void TestOutputHeads::initTestCase()

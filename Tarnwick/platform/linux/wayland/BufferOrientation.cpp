@@ -76,7 +76,9 @@ void BufferOrientation::turn(const std::uint8_t *buffer, qsizetype bufferStride,
     if (area.isEmpty()) {
         return;
     }
-    const auto offset = [&](QPoint inBuffer) { return inBuffer.y() * bufferStride + inBuffer.x() * bytesPerPixel; };
+    const auto offset = [&](QPoint inBuffer) {
+        return inBuffer.y() * bufferStride + qsizetype(inBuffer.x()) * bytesPerPixel;
+    };
     // A shown row runs along a row or a column of the buffer, one pixel a step either way.
     const qsizetype step = offset(source(area.topLeft() + QPoint(1, 0))) - offset(source(area.topLeft()));
     for (int row = area.top(); row <= area.bottom(); ++row) {
