@@ -502,8 +502,9 @@ void TestWlrootsBackend::framesShowTheOutputAsItIsShown()
     QTRY_VERIFY_WITH_TIMEOUT(client.lines().contains(u"motion %1 10"_s.arg(points.width() - 10)), timeout);
 }
 
-// sway 1.7 keeps a headless output's wl_output when it is disabled and cannot unplug one, so
-// another size stands for the output the phone was told about going away.
+// Headless sway 1.7 can neither switch an output off (its backend refuses the commit, though
+// swaymsg reports success) nor unplug one, so another size stands for the output the phone was
+// told about going away; tst_outputheads has outputs switched off.
 void TestWlrootsBackend::anOutputThatChangesItsSizeEndsTheCapture()
 {
     QVERIFY(swaymsg({u"create_output"_s}));
