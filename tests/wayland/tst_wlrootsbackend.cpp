@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <linux/input-event-codes.h>
@@ -161,6 +162,8 @@ private Q_SLOTS:
     void framesComeOnlyWhenTheScreenChanges();
     void theLastOfQuickChangesReachesTheFrames();
     void theDamageIsWhatTheCompositorSaysChanged();
+    void framesShowTheOutputAsItIsShown_data();
+    void framesShowTheOutputAsItIsShown();
     void anOutputThatChangesItsSizeEndsTheCapture();
     // Last: it ends the compositor.
     void theCaptureEndsWhenTheCompositorStops();
@@ -428,8 +431,80 @@ void TestWlrootsBackend::theDamageIsWhatTheCompositorSaysChanged()
     QVERIFY(record.errors.isEmpty());
 }
 
-// sway 1.7 keeps a headless output's wl_output when it is disabled and cannot unplug one, so
-// another size stands for the output the phone was told about going away.
+void TestWlrootsBackend::framesShowTheOutputAsItIsShown_data()
+{
+    QTest::addColumn<QString>("transform");
+    QTest::addColumn<bool>("whileCapturing");
+    QTest::addColumn<QSize>("points");
+    QTest::addColumn<QSize>("frame");
+
+    // sway's names, which turn clockwise: its 90 is wl_output's 270.
+    QTest::newRow("normal") << u"normal"_s << false << QSize(1920, 1080) << QSize(1440, 810);
+    QTest::newRow("90") << u"90"_s << false << QSize(1080, 1920) << QSize(562, 1000);
+    QTest::newRow("flipped 90") << u"flipped-90"_s << false << QSize(1080, 1920) << QSize(562, 1000);
+    // Half a turn keeps the size, so the capture goes on, turned from then on.
+    QTest::newRow("180 while capturing") << u"180"_s << true << QSize(1920, 1080) << QSize(1440, 810);
+}
+
+// The client's square at its top left is where the person sees it, as grim shows the screen, in
+// frames of the size the hello announces, and the pointer goes where the person points.
+void TestWlrootsBackend::framesShowTheOutputAsItIsShown()
+{
+    QFETCH(QString, transform);
+    QFETCH(bool, whileCapturing);
+    QFETCH(QSize, points);
+    QFETCH(QSize, frame);
+
+    const auto restore = qScopeGuard([] { swaymsg({u"output"_s, output, u"transform"_s, u"normal"_s}); });
+    std::optional<Backend> backend;
+    std::optional<CaptureRecord> record;
+    if (whileCapturing) {
+        backend.emplace();
+        QVERIFY(backend->session);
+        record.emplace(*backend->screen, output);
+        QTRY_VERIFY_WITH_TIMEOUT(!record->frames.isEmpty(), timeout);
+    }
+    QVERIFY(swaymsg({u"output"_s, output, u"transform"_s, transform}));
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"%1 %2"_s.arg(points.width()).arg(points.height())));
+    if (!whileCapturing) {
+        backend.emplace();
+        QVERIFY(backend->session);
+        QCOMPARE(backend->screen->shareableDisplays().value().first().frame, QRect(QPoint(0, 0), points));
+        record.emplace(*backend->screen, output);
+    }
+    QVERIFY(settles(*record));
+    const qsizetype before = record->frames.size();
+    client.changeSquare();
+    QTRY_VERIFY_WITH_TIMEOUT(record->frames.size() > before, timeout);
+    QVERIFY(settles(*record));
+    QVERIFY(record->errors.isEmpty());
+
+    const QImage shown = screenshot();
+    QCOMPARE(shown.size(), points);
+    const QImage &last = record->frames.last();
+    QCOMPARE(last.size(), frame);
+    // The square's middle, and the same place from the other three corners, which the square's
+    // colour is not.
+    const QPoint square = InputLog::square.center();
+    const QPoint far(points.width() - 1 - square.x(), points.height() - 1 - square.y());
+    for (const QPoint at : {square, QPoint(far.x(), square.y()), QPoint(square.x(), far.y()), far}) {
+        const QPoint inFrame(at.x() * frame.width() / points.width(), at.y() * frame.height() / points.height());
+        QVERIFY2(closeTo(last.pixelColor(inFrame), shown.pixelColor(at)),
+                 qPrintable(u"%1,%2: %3 shown, %4 on the screen"_s.arg(at.x()).arg(at.y()).arg(
+                     last.pixelColor(inFrame).name(), shown.pixelColor(at).name())));
+        if (at != square) {
+            QVERIFY(!closeTo(shown.pixelColor(at), shown.pixelColor(square)));
+        }
+    }
+
+    backend->events->post(mouse(MouseEventType::mouseMoved, {double(points.width() - 10), 10}));
+    QTRY_VERIFY_WITH_TIMEOUT(client.lines().contains(u"motion %1 10"_s.arg(points.width() - 10)), timeout);
+}
+
+// Headless sway 1.7 can neither switch an output off (its backend refuses the commit, though
+// swaymsg reports success) nor unplug one, so another size stands for the output the phone was
+// told about going away; tst_outputheads has outputs switched off.
 void TestWlrootsBackend::anOutputThatChangesItsSizeEndsTheCapture()
 {
     QVERIFY(swaymsg({u"create_output"_s}));

@@ -6,6 +6,7 @@
 #include "Tarnwick/platform/linux/wayland/WaylandLog.h"
 
 #include <wayland-client.h>
+#include <wlr-output-management-unstable-v1-client-protocol.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ namespace {
 // wl_output 4 names its outputs; xdg-output 2 did before.
 constexpr quint32 wlOutputVersion = 4;
 constexpr quint32 xdgOutputManagerVersion = 3;
+// Version 1 says whether each head is on, which is all that is needed.
+constexpr quint32 outputManagerVersion = 1;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -57,6 +60,7 @@ Result<std::unique_ptr<WaylandConnection>, QString> WaylandConnection::open(cons
     for (const std::unique_ptr<Output> &output : connection->m_outputs) {
         connection->describeOutput(*output);
     }
+    connection->watchHeads();
     if (!connection->roundtrip()) {
         return u"The Wayland display “%1” didn’t answer."_s.arg(shownName);
     }
@@ -85,6 +89,18 @@ WaylandConnection::~WaylandConnection()
     }
     if (m_xdgOutputManager != nullptr) {
         zxdg_output_manager_v1_destroy(m_xdgOutputManager);
+    }
+    for (zwlr_output_mode_v1 *mode : m_modes) {
+        zwlr_output_mode_v1_destroy(mode);
+    }
+    for (const std::unique_ptr<Head> &head : m_heads) {
+        if (!head->finished) {
+            zwlr_output_head_v1_destroy(head->head);
+        }
+    }
+    if (m_outputManager != nullptr) {
+        zwlr_output_manager_v1_stop(m_outputManager);
+        zwlr_output_manager_v1_destroy(m_outputManager);
     }
     wl_registry_destroy(m_registry);
     wl_display_disconnect(m_display);
@@ -124,6 +140,9 @@ QList<WaylandOutput> WaylandConnection::outputs() const
         QString name = !output->wlName.isEmpty() ? output->wlName : output->xdgName;
         if (name.isEmpty()) {
             name = u"wl_output-%1"_s.arg(output->globalName);
+        }
+        if (isSwitchedOff(name)) {
+            continue;
         }
         outputs.append({.output = output->output, .name = std::move(name), .geometry = output->geometry});
     }
@@ -314,6 +333,117 @@ void WaylandConnection::describeOutput(Output &output)
     };
     output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(m_xdgOutputManager, output.output);
     zxdg_output_v1_add_listener(output.xdgOutput, &listener, &output);
+}
+
+void WaylandConnection::watchHeads()
+{
+    m_outputManager =
+        static_cast<zwlr_output_manager_v1 *>(bind(&zwlr_output_manager_v1_interface, outputManagerVersion));
+    if (m_outputManager == nullptr) {
+        return;
+    }
+    static const zwlr_output_manager_v1_listener listener{
+        .head = [](void *data, zwlr_output_manager_v1 *,
+                   zwlr_output_head_v1 *head) { static_cast<WaylandConnection *>(data)->addHead(head); },
+        .done =
+            [](void *data, zwlr_output_manager_v1 *, uint32_t) {
+                for (const std::unique_ptr<Head> &head : static_cast<WaylandConnection *>(data)->m_heads) {
+                    if (head->enabled != head->pendingEnabled) {
+                        qCDebug(lcWayland, "%s is switched %s", qUtf8Printable(head->name),
+                                head->pendingEnabled ? "on" : "off");
+                    }
+                    head->enabled = head->pendingEnabled;
+                    head->wasOn = head->wasOn || head->enabled;
+                }
+            },
+        .finished =
+            [](void *data, zwlr_output_manager_v1 *manager) {
+                // The compositor stopped describing its heads: the outputs are what wl_output says.
+                auto *connection = static_cast<WaylandConnection *>(data);
+                zwlr_output_manager_v1_destroy(manager);
+                connection->m_outputManager = nullptr;
+                for (const std::unique_ptr<Head> &head : connection->m_heads) {
+                    if (!head->finished) {
+                        zwlr_output_head_v1_destroy(head->head);
+                    }
+                }
+                connection->m_heads.clear();
+            },
+    };
+    zwlr_output_manager_v1_add_listener(m_outputManager, &listener, this);
+}
+
+void WaylandConnection::addHead(zwlr_output_head_v1 *proxy)
+{
+    static const zwlr_output_mode_v1_listener modeListener{
+        .size = [](void *, zwlr_output_mode_v1 *, int32_t, int32_t) {},
+        .refresh = [](void *, zwlr_output_mode_v1 *, int32_t) {},
+        .preferred = [](void *, zwlr_output_mode_v1 *) {},
+        .finished =
+            [](void *data, zwlr_output_mode_v1 *mode) {
+                std::erase(static_cast<WaylandConnection *>(data)->m_modes, mode);
+                zwlr_output_mode_v1_destroy(mode);
+            },
+    };
+    static const zwlr_output_head_v1_listener listener{
+        .name =
+            [](void *data, zwlr_output_head_v1 *proxy, const char *name) {
+                auto *connection = static_cast<WaylandConnection *>(data);
+                const QString outputName = QString::fromUtf8(name);
+                // An output plugged in again: the head it had before says nothing any more.
+                std::erase_if(connection->m_heads, [&](const std::unique_ptr<Head> &head) {
+                    return head->finished && head->name == outputName;
+                });
+                for (const std::unique_ptr<Head> &head : connection->m_heads) {
+                    if (head->head == proxy) {
+                        head->name = outputName;
+                    }
+                }
+            },
+        .description = [](void *, zwlr_output_head_v1 *, const char *) {},
+        .physical_size = [](void *, zwlr_output_head_v1 *, int32_t, int32_t) {},
+        .mode =
+            [](void *data, zwlr_output_head_v1 *, zwlr_output_mode_v1 *mode) {
+                static_cast<WaylandConnection *>(data)->m_modes.push_back(mode);
+                zwlr_output_mode_v1_add_listener(mode, &modeListener, data);
+            },
+        .enabled =
+            [](void *data, zwlr_output_head_v1 *proxy, int32_t enabled) {
+                for (const std::unique_ptr<Head> &head : static_cast<WaylandConnection *>(data)->m_heads) {
+                    if (head->head == proxy) {
+                        head->pendingEnabled = enabled != 0;
+                    }
+                }
+            },
+        .current_mode = [](void *, zwlr_output_head_v1 *, zwlr_output_mode_v1 *) {},
+        .position = [](void *, zwlr_output_head_v1 *, int32_t, int32_t) {},
+        .transform = [](void *, zwlr_output_head_v1 *, int32_t) {},
+        .scale = [](void *, zwlr_output_head_v1 *, wl_fixed_t) {},
+        .finished =
+            [](void *data, zwlr_output_head_v1 *proxy) {
+                for (const std::unique_ptr<Head> &head : static_cast<WaylandConnection *>(data)->m_heads) {
+                    if (head->head == proxy && !head->finished) {
+                        qCDebug(lcWayland, "%s is gone", qUtf8Printable(head->name));
+                        head->finished = true;
+                        zwlr_output_head_v1_destroy(proxy);
+                    }
+                }
+            },
+        .make = [](void *, zwlr_output_head_v1 *, const char *) {},
+        .model = [](void *, zwlr_output_head_v1 *, const char *) {},
+        .serial_number = [](void *, zwlr_output_head_v1 *, const char *) {},
+    };
+    m_heads.push_back(std::make_unique<Head>(Head{.head = proxy}));
+    zwlr_output_head_v1_add_listener(proxy, &listener, this);
+}
+
+// The last head of that name decides; an output no head describes is taken as on.
+bool WaylandConnection::isSwitchedOff(const QString &outputName) const
+{
+    const auto head = std::find_if(m_heads.rbegin(), m_heads.rend(), [&](const std::unique_ptr<Head> &candidate) {
+        return candidate->name == outputName;
+    });
+    return head != m_heads.rend() && ((*head)->finished || ((*head)->wasOn && !(*head)->enabled));
 }
 
 } // namespace tarnwick

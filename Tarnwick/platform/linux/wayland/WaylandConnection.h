@@ -21,6 +21,9 @@ struct wl_display;
 struct wl_interface;
 struct wl_output;
 struct wl_registry;
+struct zwlr_output_head_v1;
+struct zwlr_output_manager_v1;
+struct zwlr_output_mode_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 
@@ -34,7 +37,9 @@ struct WaylandOutput {
 };
 
 // One client connection to a Wayland compositor, with its registry's globals and its outputs
-// kept current. Used from one thread only, the one that opened it: before its event loop runs,
+// kept current. A compositor may keep an output's wl_output when the output is switched off, so
+// where it describes its outputs' heads (wlr-output-management), one that goes off or away is
+// left out as if it were unplugged. Used from one thread only, the one that opened it: before its event loop runs,
 // roundtrip() waits a bounded time for answers; once watch() is called, the compositor's events
 // are read and dispatched from that thread's event loop as they arrive, and nothing waits.
 class WaylandConnection {
@@ -64,6 +69,7 @@ public:
     [[nodiscard]] void *bind(const wl_interface *interface, quint32 maxVersion);
 
     // The outputs in the compositor's order, the first being the main one: Wayland has no primary.
+    // Only those that are on.
     [[nodiscard]] QList<WaylandOutput> outputs() const;
     [[nodiscard]] std::optional<WaylandOutput> output(const QString &name) const;
 
@@ -94,7 +100,23 @@ private:
         OutputGeometry geometry;
     };
 
+    // An output as wlr-output-management describes it, matched to a wl_output by its name.
+    struct Head {
+        zwlr_output_head_v1 *head;
+        QString name;
+        bool enabled = true;        // as of the manager's last done
+        bool pendingEnabled = true; // until its done
+        // Only a head that said it was on is believed when it says off: sway 1.7 says off of an
+        // output on a custom mode, as every headless one is, while it shows it.
+        bool wasOn = false;
+        bool finished = false; // the output is gone; the head is inert
+    };
+
     WaylandConnection(wl_display *display, QString displayName);
+
+    void watchHeads();
+    void addHead(zwlr_output_head_v1 *proxy);
+    [[nodiscard]] bool isSwitchedOff(const QString &outputName) const;
 
     static void onGlobal(void *data, wl_registry *registry, quint32 name, const char *interface, quint32 version);
     static void onGlobalRemove(void *data, wl_registry *registry, quint32 name);
@@ -109,6 +131,9 @@ private:
     zxdg_output_manager_v1 *m_xdgOutputManager = nullptr;
     std::vector<Global> m_globals;
     std::vector<std::unique_ptr<Output>> m_outputs;
+    zwlr_output_manager_v1 *m_outputManager = nullptr;
+    std::vector<std::unique_ptr<Head>> m_heads; // in the order announced, a replugged output's last
+    std::vector<zwlr_output_mode_v1 *> m_modes; // the heads' modes, which are only released here
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     std::function<void()> m_afterDispatch;

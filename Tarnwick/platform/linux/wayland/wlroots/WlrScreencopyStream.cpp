@@ -3,6 +3,7 @@
 
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrScreencopyStream.h"
 
+#include "Tarnwick/platform/linux/wayland/BufferOrientation.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrCaptureLog.h"
 
 #include <wayland-client.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -30,16 +30,15 @@ bool readable(std::uint32_t format)
     return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888;
 }
 
-// The damage of an upside-down copy, for the copy turned.
-ImageDamage upright(const ImageDamage &damage)
+// The damage of a copy, for the copy turned upright.
+ImageDamage upright(const ImageDamage &damage, const BufferOrientation &orientation)
 {
     if (damage.isAll()) {
-        return damage;
+        return ImageDamage::all(orientation.uprightSize());
     }
-    ImageDamage turned(damage.imageSize());
+    ImageDamage turned(orientation.uprightSize());
     for (const QRect &rectangle : damage.rectangles()) {
-        turned.add(QRect(rectangle.x(), damage.imageSize().height() - 1 - rectangle.bottom(), rectangle.width(),
-                         rectangle.height()));
+        turned.add(orientation.upright(rectangle));
     }
     return turned;
 }
@@ -193,15 +192,20 @@ void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
         }
         m_buffer = std::move(buffer).value();
     }
-    const FrameSize pixels{layout.width, layout.height};
+    // The transform as it is when the compositor sizes the buffer, which is what the copy follows.
+    const std::optional<WaylandOutput> output = m_connection->output(m_displayID);
+    m_copyTransform = output ? output->geometry.transform : 0;
+    const QSize shown = BufferOrientation(m_copyTransform, false, QSize(layout.width, layout.height)).uprightSize();
+    const FrameSize pixels{shown.width(), shown.height()};
     if (!m_encoder || m_encoderSource != pixels) {
         // Pixels of a scaled output are more than its points; the frame has the points' size.
         m_encoder =
             std::make_unique<FrameEncoder>(pixels, outputFrameSize(m_logicalSize.width(), m_logicalSize.height()));
         m_encoderSource = pixels;
         m_wholeCopyNext = true;
-        qCDebug(lcWlrCapture, "Copies of %s are %dx%d pixels, stride %d, shm format %#x, sent as %dx%d frames",
-                qUtf8Printable(m_displayID), layout.width, layout.height, layout.stride, layout.format,
+        qCDebug(lcWlrCapture,
+                "Copies of %s are %dx%d pixels, stride %d, shm format %#x, transform %d, sent as %dx%d frames",
+                qUtf8Printable(m_displayID), layout.width, layout.height, layout.stride, layout.format, m_copyTransform,
                 m_encoder->outputSize().width, m_encoder->outputSize().height);
     }
     const QSize size(layout.width, layout.height);
@@ -216,7 +220,8 @@ void WlrScreencopyStream::onFlags(void *data, zwlr_screencopy_frame_v1 *, std::u
 }
 
 // The boxes that changed since the last copy, in the pixels of the output's buffer, which are
-// the copy's whatever the output's transform and scale: the compositor copies its buffer as it is.
+// the copy's whatever the output's transform and scale: the compositor copies its buffer as it is,
+// and the copy is turned upright with its damage afterwards.
 void WlrScreencopyStream::onDamage(void *data, zwlr_screencopy_frame_v1 *, std::uint32_t x, std::uint32_t y,
                                    std::uint32_t width, std::uint32_t height)
 {
@@ -258,18 +263,26 @@ void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
 void WlrScreencopyStream::deliver()
 {
     const WaylandShmBuffer::Layout &layout = m_buffer->layout();
+    const BufferOrientation orientation(m_copyTransform, m_yInverted, QSize(layout.width, layout.height));
     BgraImageView image{
         .pixels = m_buffer->pixels(), .bytesPerLine = layout.stride, .width = layout.width, .height = layout.height};
-    if (m_yInverted) {
-        m_upright.resize(std::size_t(layout.stride) * std::size_t(layout.height));
-        for (int row = 0; row < layout.height; ++row) {
-            std::memcpy(m_upright.data() + std::size_t(row) * std::size_t(layout.stride),
-                        image.pixels + std::size_t(layout.height - 1 - row) * std::size_t(layout.stride),
-                        std::size_t(layout.stride));
-        }
-        image.pixels = m_upright.data();
+    m_lastEncodedDamage = upright(m_copyDamage, orientation);
+    // Turned another way than the image before, the kept image is wrong everywhere.
+    if (orientation != m_lastOrientation) {
+        m_lastEncodedDamage.addAll();
+        m_lastOrientation = orientation;
     }
-    m_lastEncodedDamage = m_yInverted ? upright(m_copyDamage) : m_copyDamage;
+    if (!orientation.isUpright()) {
+        // Only what changed is turned: the rest of the kept image is the last copy's already.
+        const QSize shown = orientation.uprightSize();
+        const qsizetype bytesPerLine = qsizetype(shown.width()) * 4;
+        m_upright.resize(std::size_t(bytesPerLine) * std::size_t(shown.height()));
+        for (const QRect &rectangle : m_lastEncodedDamage.rectangles()) {
+            orientation.turn(m_buffer->pixels(), layout.stride, m_upright.data(), bytesPerLine, rectangle);
+        }
+        image = {
+            .pixels = m_upright.data(), .bytesPerLine = bytesPerLine, .width = shown.width(), .height = shown.height()};
+    }
     m_wholeCopyNext = false;
     if (std::optional<QByteArray> jpeg = m_encoder->encode(image, m_lastEncodedDamage)) {
         m_deliverFrame(*std::move(jpeg));

@@ -5,6 +5,7 @@
 
 #include "Tarnwick/capture/FrameEncoder.h"
 #include "Tarnwick/capture/FramePacer.h"
+#include "Tarnwick/platform/linux/wayland/BufferOrientation.h"
 #include "Tarnwick/platform/linux/wayland/WaylandConnection.h"
 #include "Tarnwick/platform/linux/wayland/WaylandShmBuffer.h"
 
@@ -28,7 +29,7 @@ namespace tarnwick {
 // the output has changed since the last one: a still screen costs nothing, and a change made while
 // the pacer holds the next copy back is in that copy when it is asked for. The compositor draws
 // the pointer in. The compositor also says where the output changed, which goes with the image
-// to the encoder.
+// to the encoder; a rotated or flipped output's copy is turned upright first, with its damage.
 class WlrScreencopyStream : public QObject {
 public:
     WlrScreencopyStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
@@ -76,10 +77,12 @@ private:
     // The SHM layouts the compositor offered for the copy under way; one that we read is used.
     std::optional<WaylandShmBuffer::Layout> m_offered;
     bool m_yInverted = false;
+    int m_copyTransform = 0; // the output's, as the copy under way was sized
     std::unique_ptr<WaylandShmBuffer> m_buffer;
     std::unique_ptr<FrameEncoder> m_encoder;
-    FrameSize m_encoderSource;           // the size of the copies m_encoder takes
-    std::vector<std::uint8_t> m_upright; // an upside-down copy, turned
+    FrameSize m_encoderSource;           // the size of the upright images m_encoder takes
+    std::vector<std::uint8_t> m_upright; // a copy that is not upright, turned
+    BufferOrientation m_lastOrientation; // of the copy last handed to the encoder
     ImageDamage m_copyDamage;            // of the copy under way, in its buffer's pixels as they arrive
     ImageDamage m_lastEncodedDamage;
     bool m_wholeCopyNext = true; // the first copy, one for a new encoder, or one after a failed copy
