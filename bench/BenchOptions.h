@@ -28,8 +28,8 @@ namespace tarnwick::bench {
                                                  int highest, QList<int> &into);
 
 // The option given any number of times, each WxH with both sides at least those of smallest.
-[[nodiscard]] std::optional<QString> readSizes(const QCommandLineParser &parser, const QString &name,
-                                               QSize smallest, QList<QSize> &into);
+[[nodiscard]] std::optional<QString> readSizes(const QCommandLineParser &parser, const QString &name, QSize smallest,
+                                               QList<QSize> &into);
 
 // The first failure of several readings, if any.
 [[nodiscard]] std::optional<QString> firstFailure(std::initializer_list<std::optional<QString>> failures);

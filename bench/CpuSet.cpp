@@ -44,7 +44,7 @@ QString CpuSet::describe() const
         while (end + 1 < m_cpus.size() && m_cpus[end + 1] == m_cpus[end] + 1) {
             ++end;
         }
-        runs.append(end == start   ? QString::number(m_cpus[start])
+        runs.append(end == start       ? QString::number(m_cpus[start])
                     : end == start + 1 ? u"%1,%2"_s.arg(m_cpus[start]).arg(m_cpus[end])
                                        : u"%1-%2"_s.arg(m_cpus[start]).arg(m_cpus[end]));
         start = end + 1;

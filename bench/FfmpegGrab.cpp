@@ -19,8 +19,7 @@ bool FfmpegGrab::isInstalled()
     return !QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty();
 }
 
-FfmpegGrab::FfmpegGrab(QRect area, FrameSize output, int quality, Threads threads, Report report)
-    : m_report(report)
+FfmpegGrab::FfmpegGrab(QRect area, FrameSize output, int quality, Threads threads, Report report) : m_report(report)
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     m_arguments = {u"-nostdin"_s, u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-nostats"_s};
@@ -28,14 +27,14 @@ FfmpegGrab::FfmpegGrab(QRect area, FrameSize output, int quality, Threads thread
         m_arguments << u"-progress"_s << u"pipe:1"_s << u"-stats_period"_s << u"0.1"_s;
     }
     m_arguments += {// The grab, MIT-SHM with the pointer drawn in, as the host grabs.
-                   u"-f"_s, u"x11grab"_s, u"-framerate"_s, u"15"_s, u"-video_size"_s,
-                   u"%1x%2"_s.arg(area.width()).arg(area.height()), u"-i"_s,
-                   u"%1+%2,%3"_s.arg(display).arg(area.x()).arg(area.y()),
-                   // Left to itself ffmpeg would pick 4:4:4, which does more than the host does.
-                   u"-vf"_s, u"scale=%1:%2"_s.arg(output.width).arg(output.height), u"-pix_fmt"_s, u"yuvj420p"_s,
-                   u"-c:v"_s, u"mjpeg"_s, u"-q:v"_s, QString::number(quality),
-                   // Every grabbed frame compressed once, none repeated or dropped to keep a constant rate,
-                   // each stamped with its own grab time.
+                    u"-f"_s, u"x11grab"_s, u"-framerate"_s, u"15"_s, u"-video_size"_s,
+                    u"%1x%2"_s.arg(area.width()).arg(area.height()), u"-i"_s,
+                    u"%1+%2,%3"_s.arg(display).arg(area.x()).arg(area.y()),
+                    // Left to itself ffmpeg would pick 4:4:4, which does more than the host does.
+                    u"-vf"_s, u"scale=%1:%2"_s.arg(output.width).arg(output.height), u"-pix_fmt"_s, u"yuvj420p"_s,
+                    u"-c:v"_s, u"mjpeg"_s, u"-q:v"_s, QString::number(quality),
+                    // Every grabbed frame compressed once, none repeated or dropped to keep a constant rate,
+                    // each stamped with its own grab time.
                     u"-fps_mode"_s, u"passthrough"_s, u"-enc_time_base"_s, u"-1"_s};
     if (threads == Threads::one) {
         // Scaling and compression both, as the host does all of it on its capture thread.
@@ -110,7 +109,7 @@ void FfmpegGrab::readProgress(const QByteArray &line)
 }
 
 // After a few lines of #comments, one a frame: "0, PTS, DTS, DURATION, SIZE, 0xCHECKSUM, FLAGS...".
-void FfmpegGrab::readFrame(const QByteArray &line, Clock::time_point at)
+void FfmpegGrab::readFrame(const QByteArray &line, Clock::time_point at) const
 {
     const QList<QByteArray> fields = line.split(',');
     if (line.startsWith('#') || fields.size() < 6) {

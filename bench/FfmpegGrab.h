@@ -69,7 +69,7 @@ public:
 private:
     void readReports();
     void readProgress(const QByteArray &line);
-    void readFrame(const QByteArray &line, std::chrono::steady_clock::time_point at);
+    void readFrame(const QByteArray &line, std::chrono::steady_clock::time_point at) const;
 
     QProcess m_process;
     QStringList m_arguments;

@@ -213,7 +213,7 @@ struct Scenes {
     std::optional<QString> x11vncMissing;
 };
 
-struct Threads {
+struct HostThreads {
     int all = 0;
     int stripHelpers = 0;
 };
@@ -225,7 +225,7 @@ struct CoreFigures {
     std::vector<FfmpegFigures> ffmpeg;
     std::vector<FfmpegLatency> ffmpegLatency;
     Stretch tarnwick;
-    std::optional<Threads> threads;
+    std::optional<HostThreads> threads;
     std::optional<ResidentMemory> memory;
     Latency latency;
 };
@@ -435,7 +435,7 @@ public:
         const std::optional<int> all = threadCount(m_host->pid());
         const std::optional<int> helpers = threadCount(m_host->pid(), stripHelperName);
         if (all && helpers) {
-            figures.threads = Threads{*all, *helpers};
+            figures.threads = HostThreads{*all, *helpers};
         }
     }
 
@@ -717,8 +717,7 @@ const FfmpegFigures *ffmpegOnItsThreads(const CoreFigures &run)
 std::optional<double> ffmpegLatencyMedian(const CoreFigures &run, FfmpegGrab::Threads threads)
 {
     const auto found = std::ranges::find(run.ffmpegLatency, threads, &FfmpegLatency::threads);
-    const std::optional<Summary> summary =
-        found == run.ffmpegLatency.end() ? std::nullopt : summaryOf(found->latency);
+    const std::optional<Summary> summary = found == run.ffmpegLatency.end() ? std::nullopt : summaryOf(found->latency);
     return summary ? std::optional(summary->median) : std::nullopt;
 }
 
@@ -727,21 +726,20 @@ QString rowOf(const CoreFigures &run, const std::optional<Idle> &idle, QSize scr
     const Stretch &stretch = run.tarnwick;
     const std::optional<Summary> latency = summaryOf(run.latency);
     const FfmpegFigures *ffmpeg = ffmpegOnItsThreads(run);
-    return QStringList{
-        options.backend.name,
-        sizeName(screen),
-        QString::number(run.cores),
-        figure(cpuPerFrame(stretch), 2),
-        figure(stretch.frames > 0 && stretch.captureThreadSeconds
-                   ? std::optional(stretch.millisecondsPerFrame(*stretch.captureThreadSeconds))
-                   : std::nullopt,
-               2),
-        figure(latency ? std::optional(latency->median) : std::nullopt, 1),
-        figure(latency ? std::optional(latency->p95) : std::nullopt, 1),
-        figure(idle ? std::optional(idle->cpuSecondsPerMinute) : std::nullopt, 3),
-        figure(ffmpeg ? cpuPerFrame(*ffmpeg->stretch) : std::nullopt, 2),
-        figure(ffmpegLatencyMedian(run, FfmpegGrab::Threads::ffmpegDefault), 1),
-        figure(ffmpegLatencyMedian(run, FfmpegGrab::Threads::one), 1)}
+    return QStringList{options.backend.name,
+                       sizeName(screen),
+                       QString::number(run.cores),
+                       figure(cpuPerFrame(stretch), 2),
+                       figure(stretch.frames > 0 && stretch.captureThreadSeconds
+                                  ? std::optional(stretch.millisecondsPerFrame(*stretch.captureThreadSeconds))
+                                  : std::nullopt,
+                              2),
+                       figure(latency ? std::optional(latency->median) : std::nullopt, 1),
+                       figure(latency ? std::optional(latency->p95) : std::nullopt, 1),
+                       figure(idle ? std::optional(idle->cpuSecondsPerMinute) : std::nullopt, 3),
+                       figure(ffmpeg ? cpuPerFrame(*ffmpeg->stretch) : std::nullopt, 2),
+                       figure(ffmpegLatencyMedian(run, FfmpegGrab::Threads::ffmpegDefault), 1),
+                       figure(ffmpegLatencyMedian(run, FfmpegGrab::Threads::one), 1)}
         .join(u'\t');
 }
 
@@ -848,7 +846,8 @@ void reportRun(const CoreFigures &run, QSize screen, const Options &options)
         const QString name = u"ffmpeg -q:v %1%2"_s.arg(options.ffmpegQuality)
                                  .arg(ffmpeg.threads == FfmpegGrab::Threads::one ? u", one thread"_s : QString());
         if (ffmpeg.failure || !ffmpeg.stretch) {
-            std::printf("      %s: %s\n", qPrintable(name), qPrintable(ffmpeg.failure.value_or(u"encoded no frames"_s)));
+            std::printf("      %s: %s\n", qPrintable(name),
+                        qPrintable(ffmpeg.failure.value_or(u"encoded no frames"_s)));
             continue;
         }
         printStretch(qPrintable(name), *ffmpeg.stretch);
@@ -872,13 +871,12 @@ void reportRun(const CoreFigures &run, QSize screen, const Options &options)
         if (options.backend.wayland) {
             const std::optional<double> x11 = x11CpuPerFrame(options.rows, screen, run.cores);
             if (!x11) {
-                std::printf(
-                    "        no X11 row of this size and cores to set it against (session_bench.sh --backend x11 first)\n");
+                std::printf("        no X11 row of this size and cores to set it against (run x11 first)\n");
             } else {
                 const double ratio = tarnwick / *x11;
-                std::printf("        its CPU per frame against the X11 row's %.2f ms: %.2f×%s\n", *x11, ratio,
-                            targetNote(ratio <= waylandCpuRatioTarget, u"≤ %1×"_s.arg(waylandCpuRatioTarget))
-                                .constData());
+                std::printf(
+                    "        its CPU per frame against the X11 row's %.2f ms: %.2f×%s\n", *x11, ratio,
+                    targetNote(ratio <= waylandCpuRatioTarget, u"≤ %1×"_s.arg(waylandCpuRatioTarget)).constData());
             }
         }
     }
@@ -889,10 +887,9 @@ void reportRun(const CoreFigures &run, QSize screen, const Options &options)
                     targetNote(run.threads->stripHelpers <= most, u"helpers ≤ cores − 1 = %1"_s.arg(most)).constData());
     }
     if (run.memory) {
-        const QByteArray note = targets.peakMegabytes
-                                    ? targetNote(run.memory->peakMegabytes < *targets.peakMegabytes,
-                                                 u"peak < %1 MB"_s.arg(*targets.peakMegabytes))
-                                    : QByteArray();
+        const QByteArray note = targets.peakMegabytes ? targetNote(run.memory->peakMegabytes < *targets.peakMegabytes,
+                                                                   u"peak < %1 MB"_s.arg(*targets.peakMegabytes))
+                                                      : QByteArray();
         std::printf("      tarnwick's memory after streaming: resident %.1f MB, peak %.1f MB%s\n",
                     run.memory->megabytes, run.memory->peakMegabytes, note.constData());
     }
@@ -906,7 +903,8 @@ void reportRun(const CoreFigures &run, QSize screen, const Options &options)
     std::printf("      to the last byte of tarnwick's frame at the phone\n");
     printLatency("tarnwick", run.latency, note);
     if (!run.ffmpegLatency.empty()) {
-        std::printf("      to ffmpeg's encoder handing out the first frame that differs (its grab comes every 1/15 s)\n");
+        std::printf(
+            "      to ffmpeg's encoder handing out the first frame that differs (its grab comes every 1/15 s)\n");
     }
     for (const FfmpegLatency &ffmpeg : run.ffmpegLatency) {
         const char *name = ffmpeg.threads == FfmpegGrab::Threads::one ? "one thread" : "its threads";
@@ -1098,8 +1096,8 @@ int main(int argc, char **argv)
     }
     QStringList rows;
     for (const CoreFigures &run : figures.runs) {
-        rows.append(rowOf(run, &run == &figures.runs.front() ? figures.idle : std::nullopt, screen.value(),
-                          options.value()));
+        rows.append(
+            rowOf(run, &run == &figures.runs.front() ? figures.idle : std::nullopt, screen.value(), options.value()));
     }
     if (!options.value().rows.isEmpty() && !rows.isEmpty() && !appendRows(options.value().rows, rows)) {
         failures.append(u"could not add the figures to %1"_s.arg(options.value().rows));
