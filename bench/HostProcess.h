@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "bench/CpuSet.h"
+
 #include "Tarnwick/common/Result.h"
 
 #include <QProcess>
@@ -30,6 +32,8 @@ public:
     HostProcess(const HostProcess &) = delete;
     HostProcess &operator=(const HostProcess &) = delete;
 
+    // tarnwick, once started, runs on these CPUs alone.
+    void confine(const CpuSet &cpus) { cpus.confine(m_process); }
     // Starts it and waits until it advertises its service through Avahi: the port, or why not.
     [[nodiscard]] Result<quint16, QString> start(std::chrono::milliseconds timeout);
     [[nodiscard]] pid_t pid() const { return pid_t(m_process.processId()); }

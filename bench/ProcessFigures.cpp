@@ -104,13 +104,20 @@ std::optional<QList<QByteArray>> openFileDescriptors(pid_t pid)
     return targets;
 }
 
-std::optional<int> threadCount(pid_t pid)
+std::optional<int> threadCount(pid_t pid, QByteArrayView namePrefix)
 {
-    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
-    if (!tasks.exists()) {
+    const QString tasks = u"/proc/%1/task"_s.arg(pid);
+    const QDir directory(tasks);
+    if (!directory.exists()) {
         return std::nullopt;
     }
-    return int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int count = 0;
+    for (const QString &task : directory.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::optional<QByteArray> name =
+            namePrefix.isEmpty() ? QByteArray() : readProcFile(tasks + u'/' + task + u"/comm"_s);
+        count += name && name->startsWith(namePrefix) ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace tarnwick::bench

@@ -32,6 +32,7 @@ struct ResidentMemory {
 // "socket:[INODE]", "pipe:[INODE]", "anon_inode:[eventfd]" and the like.
 [[nodiscard]] std::optional<QList<QByteArray>> openFileDescriptors(pid_t pid);
 
-[[nodiscard]] std::optional<int> threadCount(pid_t pid);
+// Its threads, or those whose names start with namePrefix.
+[[nodiscard]] std::optional<int> threadCount(pid_t pid, QByteArrayView namePrefix = {});
 
 } // namespace tarnwick::bench

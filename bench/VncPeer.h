@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "bench/CpuSet.h"
 #include "bench/EventLoop.h"
 
 #include <QProcess>
@@ -31,6 +32,8 @@ public:
     VncPeer(const VncPeer &) = delete;
     VncPeer &operator=(const VncPeer &) = delete;
 
+    // x11vnc, once started, runs on these CPUs alone; its viewer, which is not measured, anywhere.
+    void confine(const CpuSet &cpus) { cpus.confine(m_server); }
     // Starts x11vnc, waits until it listens, and connects the viewer, which has its first update
     // by then; why not.
     [[nodiscard]] std::optional<QString> start(std::chrono::milliseconds timeout);

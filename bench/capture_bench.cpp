@@ -27,6 +27,7 @@
 //       defaults: 200 frames, 10 s each of streaming and idle, screens of 1920×1080, 2560×1440,
 //       3840×2160 and 5120×2880
 
+#include "bench/BenchOptions.h"
 #include "bench/ChildProcess.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
@@ -44,6 +45,7 @@
 #include "Tarnwick/platform/linux/X11ScreenCapture.h"
 #include "Tarnwick/platform/linux/X11ScreenGrabber.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
@@ -569,22 +571,23 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Screen capture and frame encoding, on Xvfbs of its own."_s);
+    parser.addHelpOption();
+    parser.addOptions({
+        {u"frames"_s, u"How many frames each per-frame figure is measured on (200)."_s, u"count"_s},
+        {u"seconds"_s, u"How long each streaming, idle and small-change run lasts (10)."_s, u"seconds"_s},
+        {u"size"_s, u"A screen size, WxH; given again for more (all four sizes unless given)."_s, u"WxH"_s},
+    });
+    parser.process(application);
     Options options;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype index = 1; index + 1 < arguments.size(); index += 2) {
-        if (arguments.at(index) == "--frames"_L1) {
-            options.frames = std::max(1, arguments.at(index + 1).toInt());
-        } else if (arguments.at(index) == "--seconds"_L1) {
-            options.seconds = std::max(1, arguments.at(index + 1).toInt());
-        } else if (arguments.at(index) == "--size"_L1) {
-            const QStringList sides = arguments.at(index + 1).split(u'x');
-            if (sides.size() == 2 && sides[0].toInt() >= 720 && sides[1].toInt() >= 480) {
-                options.sizes.append(QSize(sides[0].toInt(), sides[1].toInt()));
-            }
-        }
-    }
-    if (options.sizes.isEmpty()) {
-        options.sizes = {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160), QSize(5120, 2880)};
+    options.sizes = {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160), QSize(5120, 2880)};
+    if (const std::optional<QString> failure =
+            firstFailure({readNumber(parser, u"frames"_s, 1, 100'000, options.frames),
+                          readNumber(parser, u"seconds"_s, 1, 600, options.seconds),
+                          readSizes(parser, u"size"_s, QSize(720, 480), options.sizes)})) {
+        std::fprintf(stderr, "bench_capture: %s\n", qPrintable(*failure));
+        return 2;
     }
 
     for (const QSize size : std::as_const(options.sizes)) {

@@ -3,27 +3,34 @@
 //
 // The real tarnwick program with a phone connected, on the private desktop the bench runs on, X11
 // beside ffmpeg doing the same job, or a Wayland backend beside the X11 row; figures printed,
-// never judged:
+// never judged. Each of --cores (4, then 2, unless given) is a run of its own: tarnwick and
+// ffmpeg, each in turn, confined to the first that many CPUs the bench may run on:
 //
 //   streaming:  the screen changing 60 times a second, first under ffmpeg alone (with the
 //               threads it picks, then with one), then under tarnwick alone with a phone that
 //               acknowledges every frame at once, each for the same time: frames per second, CPU
 //               seconds (user and system) of the whole process per frame, of tarnwick's capture
-//               thread too, mean JPEG size, and tarnwick's share of ffmpeg's CPU per frame
+//               threads too, mean JPEG size, and tarnwick's share of ffmpeg's CPU per frame;
+//               tarnwick's threads, and how many of them are the encoder's strip helpers
 //   latency:    from a change on a still screen (drawn, and the display server's answer back: the X
 //               server's reply to a round trip, the compositor's frame callback of the commit) to
-//               the last byte of the frame that shows it at the phone: median and 95th percentile
-//   idle:       CPU seconds per minute of tarnwick with a still screen and the phone connected
+//               the last byte of the frame that shows it at the phone: median and 95th percentile;
+//               on X11 ffmpeg's too, from the same change to the encoder handing out the first
+//               frame whose bytes differ from the still screen's
 //   memory:     tarnwick's resident and peak resident memory after streaming
-//   scenes:     on X11, CPU seconds per minute of tarnwick with the phone under small changes (the
-//               block moving 60 times a second; a cursor blinking once a second), then of x11vnc
-//               serving the same scenes to bench_vnc_client (--vnc-client), and their ratio
-//   rows:       with --rows, one line of the backend's figures appended to the file; a Wayland
-//               row is set against the X11 row of the same size there (CPU per frame, ≤ 1.2×)
+//   idle:       with the first --cores, CPU seconds per minute of tarnwick with a still screen
+//               and the phone connected
+//   scenes:     on X11, with the first --cores, CPU seconds per minute of tarnwick with the phone
+//               under small changes (the block moving 60 times a second; a cursor blinking once
+//               a second), then of x11vnc, on the same CPUs, serving the same scenes to
+//               bench_vnc_client (--vnc-client), and their ratio
+//   rows:       with --rows, one line of figures for each --cores appended to the file; a Wayland
+//               row is set against the X11 row of the same size and cores there (CPU per frame,
+//               ≤ 1.2×)
 //
 //   bench_session --tarnwick PATH [--backend B] [--desktop-client PATH] [--vnc-client PATH]
-//                 [--rows FILE] [--seconds S] [--samples N] [--idle-seconds S] [--scene-seconds S]
-//                 [--ffmpeg-quality Q]
+//                 [--rows FILE] [--cores N]... [--seconds S] [--samples N] [--idle-seconds S]
+//                 [--scene-seconds S] [--ffmpeg-quality Q]
 //
 // It needs a Secret Service, an Avahi daemon and the desktop: on X11 (the default) a display
 // whose one primary monitor covers the screen; on wlroots, mutter, portal-gnome and portal-wlr
@@ -34,7 +41,9 @@
 // scripts/with-xvfb --screen WxH or scripts/with-wayland, scripts/with-secret-service and scripts/with-avahi for each
 // backend and screen size.
 
+#include "bench/BenchOptions.h"
 #include "bench/ChangingScreen.h"
+#include "bench/CpuSet.h"
 #include "bench/DesktopPainter.h"
 #include "bench/EventLoop.h"
 #include "bench/FfmpegGrab.h"
@@ -76,6 +85,7 @@ using Clock = std::chrono::steady_clock;
 // The host's capture thread, "Pellomark.capture", and the encoder's strip helpers beside it,
 // "Pellomark.strip", whose time is the capture's too.
 constexpr QByteArrayView captureThreadName = "Pellomark.";
+constexpr QByteArrayView stripHelperName = "Pellomark.strip";
 
 // Each streaming run first lets the stream settle for this long.
 constexpr auto warmUp = 1s;
@@ -109,6 +119,8 @@ struct Options {
     QString desktopClient;
     QString vncClient;
     QString rows;
+    // How many CPUs each run confines tarnwick and ffmpeg to, in turn.
+    QList<int> cores{4, 2};
     int sceneSeconds = 20;
     int seconds = 10;
     int samples = 100;
@@ -173,6 +185,12 @@ struct FfmpegFigures {
     std::optional<QString> failure;
 };
 
+struct FfmpegLatency {
+    FfmpegGrab::Threads threads;
+    std::optional<Latency> latency;
+    std::optional<QString> failure;
+};
+
 // What one program did in a scene: frames or updates, its CPU, and that of our viewer if it had one.
 struct SceneRun {
     double seconds = 0;
@@ -195,32 +213,51 @@ struct Scenes {
     std::optional<QString> x11vncMissing;
 };
 
-struct Figures {
+struct HostThreads {
+    int all = 0;
+    int stripHelpers = 0;
+};
+
+// What one run, confined to a number of CPUs, measured.
+struct CoreFigures {
+    int cores = 0;
+    QString cpus; // as taskset -c names them
     std::vector<FfmpegFigures> ffmpeg;
+    std::vector<FfmpegLatency> ffmpegLatency;
     Stretch tarnwick;
+    std::optional<HostThreads> threads;
     std::optional<ResidentMemory> memory;
     Latency latency;
-    Idle idle;
+};
+
+struct Figures {
+    std::vector<CoreFigures> runs;
+    // With the first run's cores.
+    std::optional<Idle> idle;
     std::optional<Scenes> scenes;
 };
 
-// The targets the figures are printed beside; a size without one gets none.
+// The targets the figures are printed beside; a size or a number of cores without one gets none.
 struct Targets {
-    std::optional<double> cpuRatio;
+    // Against ffmpeg on its own threads, on the same CPUs.
+    double cpuRatio = 0.3;
     std::optional<double> medianLatencyMilliseconds;
     std::optional<double> peakMegabytes;
     double idleSecondsPerMinute = 0.05;
 };
 
-Targets targetsFor(QSize size)
+Targets targetsFor(QSize size, int cores)
 {
-    if (size == QSize(1920, 1080)) {
-        return {.cpuRatio = 0.25, .medianLatencyMilliseconds = 15};
+    Targets targets;
+    if (cores == 4 && size == QSize(1920, 1080)) {
+        targets.medianLatencyMilliseconds = 12;
+    } else if (cores == 4 && size == QSize(3840, 2160)) {
+        targets.medianLatencyMilliseconds = 18;
     }
     if (size == QSize(2560, 1440)) {
-        return {.cpuRatio = 0.3, .peakMegabytes = 120};
+        targets.peakMegabytes = 120;
     }
-    return {};
+    return targets;
 }
 
 // "   (target ≤ 0.25: met)", to stand after a figure.
@@ -253,26 +290,14 @@ Result<Options, QString> parseOptions(const QCommandLineParser &parser)
     if (!options.backend.wayland && options.vncClient.isEmpty()) {
         return u"--vnc-client names bench_vnc_client, x11vnc's viewer in the small-change scenes"_s;
     }
-    const auto number = [&](const QString &name, int lowest, int highest, int &into) -> std::optional<QString> {
-        if (!parser.isSet(name)) {
-            return std::nullopt;
-        }
-        bool ok = false;
-        const int value = parser.value(name).toInt(&ok);
-        if (!ok || value < lowest || value > highest) {
-            return u"--%1 takes a whole number from %2 to %3"_s.arg(name).arg(lowest).arg(highest);
-        }
-        into = value;
-        return std::nullopt;
-    };
-    for (const std::optional<QString> &failure :
-         {number(u"seconds"_s, 1, 600, options.seconds), number(u"samples"_s, 1, 10'000, options.samples),
-          number(u"idle-seconds"_s, 1, 600, options.idleSeconds),
-          number(u"scene-seconds"_s, 1, 600, options.sceneSeconds),
-          number(u"ffmpeg-quality"_s, 2, 31, options.ffmpegQuality)}) {
-        if (failure) {
-            return *failure;
-        }
+    if (const std::optional<QString> failure =
+            firstFailure({readNumbers(parser, u"cores"_s, 1, 1'024, options.cores),
+                          readNumber(parser, u"seconds"_s, 1, 600, options.seconds),
+                          readNumber(parser, u"samples"_s, 1, 10'000, options.samples),
+                          readNumber(parser, u"idle-seconds"_s, 1, 600, options.idleSeconds),
+                          readNumber(parser, u"scene-seconds"_s, 1, 600, options.sceneSeconds),
+                          readNumber(parser, u"ffmpeg-quality"_s, 2, 31, options.ffmpegQuality)})) {
+        return *failure;
     }
     return options;
 }
@@ -288,8 +313,8 @@ public:
 
     [[nodiscard]] FrameSize output() const { return m_output; }
 
-    // ffmpeg alone on the moving screen; none when it is not installed.
-    std::optional<FfmpegFigures> measureFfmpeg(FfmpegGrab::Threads threads)
+    // ffmpeg alone on the moving screen, on those CPUs; none when it is not installed.
+    std::optional<FfmpegFigures> measureFfmpeg(FfmpegGrab::Threads threads, const CpuSet &cpus)
     {
         if (!FfmpegGrab::isInstalled()) {
             return std::nullopt;
@@ -297,6 +322,7 @@ public:
         FfmpegFigures figures{threads, std::nullopt, std::nullopt};
         Marks marks;
         FfmpegGrab ffmpeg(QRect(QPoint(0, 0), m_screen), m_output, m_options.ffmpegQuality, threads);
+        ffmpeg.confine(cpus);
         ffmpeg.onProgress = [&](const FfmpegGrab::Progress &progress) {
             marks.latest = {progress.frames, progress.bytes, progress.cpuSeconds, std::nullopt, progress.at};
             ++marks.count;
@@ -313,6 +339,46 @@ public:
         return figures;
     }
 
+    // ffmpeg on those CPUs with the changes of the latency run: from each to the first frame out
+    // of its encoder that differs from the one before. Its grab comes 15 times a second whatever
+    // the screen does, and the frames of a still screen are alike to the byte. None when it is
+    // not installed.
+    std::optional<FfmpegLatency> measureFfmpegLatency(FfmpegGrab::Threads threads, const CpuSet &cpus)
+    {
+        if (!FfmpegGrab::isInstalled()) {
+            return std::nullopt;
+        }
+        FfmpegLatency figures{threads, std::nullopt, std::nullopt};
+        FfmpegGrab ffmpeg(QRect(QPoint(0, 0), m_screen), m_output, m_options.ffmpegQuality, threads,
+                          FfmpegGrab::Report::eachFrame);
+        ffmpeg.confine(cpus);
+        Marks changes;
+        std::optional<quint32> last;
+        std::optional<QString> &failure = figures.failure;
+        ffmpeg.onFrame = [&](const FfmpegGrab::Frame &frame) {
+            const std::optional<quint32> before = std::exchange(last, frame.checksum);
+            if (before && *before != frame.checksum) {
+                changes.latest.at = frame.at;
+                ++changes.count;
+            }
+            m_wait.notify();
+        };
+        ffmpeg.onFailed = [&](const QString &description) {
+            failure = description;
+            m_wait.notify();
+        };
+        failure = ffmpeg.start();
+        if (failure) {
+            return figures;
+        }
+        if (!m_wait.until([&] { return last.has_value() || failure.has_value(); }, 10s) || failure) {
+            failure = failure.value_or(u"ffmpeg handed out no frame within 10 s"_s);
+            return figures;
+        }
+        figures.latency = latencyOf(changes, [&] { return failure.has_value(); });
+        return figures;
+    }
+
     // A fresh pairing code, where tarnwick will find it.
     [[nodiscard]] std::optional<QString> storePairingCode()
     {
@@ -320,15 +386,18 @@ public:
         return bench::storePairingCode(m_pairingCode);
     }
 
-    // Starts tarnwick and connects the phone to it with the stored code.
-    [[nodiscard]] std::optional<QString> connect()
+    // Starts tarnwick on those CPUs and connects the phone to it with the stored code.
+    [[nodiscard]] std::optional<QString> connect(const CpuSet &cpus)
     {
         const Result<HostLaunch, QString> launch = hostLaunch();
         if (!launch) {
             return launch.failure();
         }
+        m_frames = {};
+        m_phoneEnded.reset();
         m_host =
             std::make_unique<HostProcess>(launch.value().program, launch.value().arguments, launch.value().environment);
+        m_host->confine(cpus);
         const Result<quint16, QString> port = m_host->start(40s);
         if (!port) {
             return port.failure();
@@ -358,45 +427,34 @@ public:
         return m_phoneEnded ? std::optional(u"the phone's session ended: "_s + *m_phoneEnded) : std::nullopt;
     }
 
-    void measureTarnwick(Figures &figures)
+    void measureTarnwick(CoreFigures &figures)
     {
         figures.tarnwick = stream(m_frames, [this] { return m_phoneEnded.has_value(); }).value_or(Stretch{});
         figures.memory = residentMemory(m_host->pid());
-    }
-
-    // One change at a time on a still screen, each waited for at the phone.
-    void measureLatency(Figures &figures)
-    {
-        Latency &latency = figures.latency;
-        runFor(1s); // the streaming's last frame
-        for (int sample = 0; sample < m_options.samples && !m_phoneEnded; ++sample) {
-            const qint64 before = m_frames.count;
-            runFor(restBetweenChanges);
-            latency.stray += int(m_frames.count - before);
-            const qint64 expected = m_frames.count + 1;
-            m_painter.change(++m_step);
-            const std::optional<Clock::time_point> changed = m_painter.shown(m_step, 2s);
-            if (!changed) {
-                ++latency.unshown;
-                continue;
-            }
-            if (!m_wait.until([&] { return m_frames.count >= expected || m_phoneEnded; }, 2s) || m_phoneEnded) {
-                ++latency.missed;
-                continue;
-            }
-            latency.milliseconds.push_back(
-                std::chrono::duration<double, std::milli>(m_frames.latest.at - *changed).count());
+        // The encoder's pool is made with the capture, and has been at work by now.
+        const std::optional<int> all = threadCount(m_host->pid());
+        const std::optional<int> helpers = threadCount(m_host->pid(), stripHelperName);
+        if (all && helpers) {
+            figures.threads = HostThreads{*all, *helpers};
         }
     }
 
-    void measureIdle(Figures &figures)
+    // One change at a time on a still screen, each waited for at the phone.
+    void measureLatency(CoreFigures &figures)
+    {
+        figures.latency = latencyOf(m_frames, [this] { return m_phoneEnded.has_value(); });
+    }
+
+    Idle measureIdle()
     {
         runFor(1s); // the last change's frame, and its acknowledgement
         const qint64 frames = m_frames.count;
         const double cpu = hostCpuSeconds();
-        figures.idle.seconds = runFor(std::chrono::seconds(m_options.idleSeconds));
-        figures.idle.frames = m_frames.count - frames;
-        figures.idle.cpuSecondsPerMinute = (hostCpuSeconds() - cpu) * 60 / figures.idle.seconds;
+        Idle idle;
+        idle.seconds = runFor(std::chrono::seconds(m_options.idleSeconds));
+        idle.frames = m_frames.count - frames;
+        idle.cpuSecondsPerMinute = (hostCpuSeconds() - cpu) * 60 / idle.seconds;
+        return idle;
     }
 
     // tarnwick with the phone in each scene, one after the other.
@@ -409,8 +467,9 @@ public:
         }
     }
 
-    // x11vnc and its viewer in each scene, with tarnwick gone: what x11vnc did, or why not.
-    void measureScenesOnX11vnc(Figures &figures)
+    // x11vnc on those CPUs and its viewer in each scene, with tarnwick gone: what x11vnc did, or
+    // why not.
+    void measureScenesOnX11vnc(Figures &figures, const CpuSet &cpus)
     {
         if (!figures.scenes) {
             return;
@@ -420,6 +479,7 @@ public:
             return;
         }
         VncPeer peer(qEnvironmentVariable("DISPLAY"), m_options.vncClient);
+        peer.confine(cpus);
         if (std::optional<QString> failure = peer.start(10s)) {
             figures.scenes->x11vncMissing = std::move(failure);
             return;
@@ -433,7 +493,8 @@ public:
         }
     }
 
-    // Lets the phone leave first, so that the host sees an ordinary end of the session.
+    // Lets the phone leave first, so that the host sees an ordinary end of the session; then
+    // tarnwick quits.
     void finish()
     {
         if (m_phone) {
@@ -443,11 +504,39 @@ public:
         if (m_host) {
             m_host->stop();
         }
+        m_phone.reset();
+        m_host.reset();
     }
 
     [[nodiscard]] const std::optional<QString> &phoneEnded() const { return m_phoneEnded; }
 
 private:
+    // One change at a time on a still screen, each waited for until a mark shows it.
+    Latency latencyOf(const Marks &marks, const std::function<bool()> &ended)
+    {
+        Latency latency;
+        runFor(1s); // the last frames of what came before
+        for (int sample = 0; sample < m_options.samples && !ended(); ++sample) {
+            const qint64 before = marks.count;
+            runFor(restBetweenChanges);
+            latency.stray += int(marks.count - before);
+            const qint64 expected = marks.count + 1;
+            m_painter.change(++m_step);
+            const std::optional<Clock::time_point> changed = m_painter.shown(m_step, 2s);
+            if (!changed) {
+                ++latency.unshown;
+                continue;
+            }
+            if (!m_wait.until([&] { return marks.count >= expected || ended(); }, 2s) || ended()) {
+                ++latency.missed;
+                continue;
+            }
+            latency.milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(marks.latest.at - *changed).count());
+        }
+        return latency;
+    }
+
     // After the warm-up, from the first mark to the first after the run's time, with the screen
     // changing all along; none when no mark came or the streaming ended.
     std::optional<Stretch> stream(Marks &marks, const std::function<bool()> &ended)
@@ -579,7 +668,7 @@ private:
 
 void printStretch(const char *name, const Stretch &stretch)
 {
-    std::printf("    %-26s %5.1f frames/s  %6.2f ms CPU per frame", name, stretch.framesPerSecond(),
+    std::printf("      %-26s %5.1f frames/s  %6.2f ms CPU per frame", name, stretch.framesPerSecond(),
                 stretch.millisecondsPerFrame(stretch.cpuSeconds));
     if (stretch.captureThreadSeconds) {
         std::printf(" (capture threads %.2f ms)", stretch.millisecondsPerFrame(*stretch.captureThreadSeconds));
@@ -589,8 +678,10 @@ void printStretch(const char *name, const Stretch &stretch)
 
 // The rows file: a line of tab-separated figures for each run, the X11 ones the Wayland ones are
 // set against.
-//   BACKEND  WxH  CPU_MS_PER_FRAME  CAPTURE_THREAD_MS_PER_FRAME  LATENCY_MEDIAN_MS  LATENCY_P95_MS  IDLE_S_PER_MINUTE
-// A figure that could not be had is "-".
+//   BACKEND  WxH  CORES  CPU_MS_PER_FRAME  CAPTURE_THREADS_MS_PER_FRAME  LATENCY_MEDIAN_MS  LATENCY_P95_MS
+//   IDLE_S_PER_MINUTE  FFMPEG_CPU_MS_PER_FRAME  FFMPEG_LATENCY_MEDIAN_MS  FFMPEG_ONE_THREAD_LATENCY_MEDIAN_MS
+// A figure that could not be had, or was not measured in that run, is "-"; ffmpeg's CPU is that
+// on its own threads.
 QString sizeName(QSize size)
 {
     return u"%1x%2"_s.arg(size.width()).arg(size.height());
@@ -601,30 +692,59 @@ QString figure(std::optional<double> value, int decimals)
     return value ? QString::number(*value, 'f', decimals) : u"-"_s;
 }
 
-QString rowOf(const Figures &figures, QSize screen, const Options &options)
+std::optional<Summary> summaryOf(const std::optional<Latency> &latency)
 {
-    const Stretch &stretch = figures.tarnwick;
-    const bool streamed = stretch.frames > 0;
-    std::optional<Summary> latency;
-    if (!figures.latency.milliseconds.empty()) {
-        latency = summarise(figures.latency.milliseconds);
+    if (!latency || latency->milliseconds.empty()) {
+        return std::nullopt;
     }
-    return QStringList{
-        options.backend.name,
-        sizeName(screen),
-        figure(streamed ? std::optional(stretch.millisecondsPerFrame(stretch.cpuSeconds)) : std::nullopt, 2),
-        figure(streamed && stretch.captureThreadSeconds
-                   ? std::optional(stretch.millisecondsPerFrame(*stretch.captureThreadSeconds))
-                   : std::nullopt,
-               2),
-        figure(latency ? std::optional(latency->median) : std::nullopt, 1),
-        figure(latency ? std::optional(latency->p95) : std::nullopt, 1),
-        figure(figures.idle.cpuSecondsPerMinute, 3)}
+    return summarise(latency->milliseconds);
+}
+
+std::optional<double> cpuPerFrame(const Stretch &stretch)
+{
+    return stretch.frames > 0 ? std::optional(stretch.millisecondsPerFrame(stretch.cpuSeconds)) : std::nullopt;
+}
+
+// ffmpeg's run on its own threads, if it streamed.
+const FfmpegFigures *ffmpegOnItsThreads(const CoreFigures &run)
+{
+    const auto found = std::ranges::find_if(run.ffmpeg, [](const FfmpegFigures &ffmpeg) {
+        return ffmpeg.threads == FfmpegGrab::Threads::ffmpegDefault && ffmpeg.stretch && !ffmpeg.failure;
+    });
+    return found == run.ffmpeg.end() ? nullptr : &*found;
+}
+
+std::optional<double> ffmpegLatencyMedian(const CoreFigures &run, FfmpegGrab::Threads threads)
+{
+    const auto found = std::ranges::find(run.ffmpegLatency, threads, &FfmpegLatency::threads);
+    const std::optional<Summary> summary = found == run.ffmpegLatency.end() ? std::nullopt : summaryOf(found->latency);
+    return summary ? std::optional(summary->median) : std::nullopt;
+}
+
+QString rowOf(const CoreFigures &run, const std::optional<Idle> &idle, QSize screen, const Options &options)
+{
+    const Stretch &stretch = run.tarnwick;
+    const std::optional<Summary> latency = summaryOf(run.latency);
+    const FfmpegFigures *ffmpeg = ffmpegOnItsThreads(run);
+    return QStringList{options.backend.name,
+                       sizeName(screen),
+                       QString::number(run.cores),
+                       figure(cpuPerFrame(stretch), 2),
+                       figure(stretch.frames > 0 && stretch.captureThreadSeconds
+                                  ? std::optional(stretch.millisecondsPerFrame(*stretch.captureThreadSeconds))
+                                  : std::nullopt,
+                              2),
+                       figure(latency ? std::optional(latency->median) : std::nullopt, 1),
+                       figure(latency ? std::optional(latency->p95) : std::nullopt, 1),
+                       figure(idle ? std::optional(idle->cpuSecondsPerMinute) : std::nullopt, 3),
+                       figure(ffmpeg ? cpuPerFrame(*ffmpeg->stretch) : std::nullopt, 2),
+                       figure(ffmpegLatencyMedian(run, FfmpegGrab::Threads::ffmpegDefault), 1),
+                       figure(ffmpegLatencyMedian(run, FfmpegGrab::Threads::one), 1)}
         .join(u'\t');
 }
 
-// The whole process's CPU per frame of the last X11 row of that size in the file, if any.
-std::optional<double> x11CpuPerFrame(const QString &rows, QSize screen)
+// The whole process's CPU per frame of the last X11 row of that size and cores in the file, if any.
+std::optional<double> x11CpuPerFrame(const QString &rows, QSize screen, int cores)
 {
     QFile file(rows);
     if (rows.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -634,28 +754,30 @@ std::optional<double> x11CpuPerFrame(const QString &rows, QSize screen)
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         bool ok = false;
-        const double value = fields.size() >= 3 ? fields[2].toDouble(&ok) : 0;
-        if (ok && fields[0] == "x11" && fields[1] == sizeName(screen).toUtf8()) {
+        const double value = fields.size() >= 4 ? fields[3].toDouble(&ok) : 0;
+        if (ok && fields[0] == "x11" && fields[1] == sizeName(screen).toUtf8() &&
+            fields[2] == QByteArray::number(cores)) {
             found = value;
         }
     }
     return found;
 }
 
-bool appendRow(const QString &rows, const QString &row)
+bool appendRows(const QString &rows, const QStringList &lines)
 {
     QFile file(rows);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write((row + u'\n').toUtf8()) > 0;
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+           std::ranges::all_of(lines, [&](const QString &line) { return file.write((line + u'\n').toUtf8()) > 0; });
 }
 
 // At most this many times the X11 row's CPU per frame on a Wayland backend.
 constexpr double waylandCpuRatioTarget = 1.2;
 
-void printScenes(const Scenes &scenesFigures, const Options &options)
+void printScenes(const Scenes &scenesFigures, int cores, const Options &options)
 {
-    std::printf(
-        "  scenes, CPU seconds per minute, %d s each: tarnwick with the phone, then x11vnc serving our viewer\n",
-        options.sceneSeconds);
+    std::printf("  scenes, CPU seconds per minute, %d s each, %d cores: tarnwick with the phone, then x11vnc serving "
+                "our viewer\n",
+                options.sceneSeconds, cores);
     std::printf("    x11vnc -display %s -rfbport PORT %s\n", qPrintable(qEnvironmentVariable("DISPLAY")),
                 qPrintable(VncPeer::serverArguments.join(u' ')));
     if (scenesFigures.x11vncMissing) {
@@ -691,85 +813,128 @@ void printScenes(const Scenes &scenesFigures, const Options &options)
     }
 }
 
-void report(const Figures &figures, QSize screen, FrameSize output, const Options &options)
+void printLatency(const char *name, const Latency &latency, const QByteArray &note)
 {
-    const Targets targets = targetsFor(screen);
-    std::printf("%s, %d×%d main display, frames of %d×%d\n", qPrintable(options.backend.name), screen.width(),
-                screen.height(), output.width, output.height);
-
-    std::printf("  streaming, the screen changing 60 times a second, %d s each, one after the other\n",
-                options.seconds);
-    if (figures.tarnwick.frames > 0) {
-        printStretch("tarnwick", figures.tarnwick);
+    if (latency.milliseconds.empty()) {
+        std::printf("      %-11s no change came through\n", name);
     } else {
-        std::printf("    tarnwick: streamed no frames\n");
+        const Summary summary = summarise(latency.milliseconds);
+        std::printf("      %-11s median %6.1f ms, p95 %6.1f ms, %zu changes%s\n", name, summary.median, summary.p95,
+                    latency.milliseconds.size(), note.constData());
     }
+    if (latency.unshown > 0) {
+        std::printf("        %d changes the display server did not say it had shown within 2 s\n", latency.unshown);
+    }
+    if (latency.missed > 0 || latency.stray > 0) {
+        std::printf("        %d changes brought no frame within 2 s; %d frames came while the screen was still\n",
+                    latency.missed, latency.stray);
+    }
+}
+
+void reportRun(const CoreFigures &run, QSize screen, const Options &options)
+{
+    const Targets targets = targetsFor(screen, run.cores);
+    std::printf("  %d cores: tarnwick and ffmpeg, one after the other, each on CPUs %s alone\n", run.cores,
+                qPrintable(run.cpus));
+    std::printf("    streaming, the screen changing 60 times a second, %d s each\n", options.seconds);
     if (options.backend.wayland) {
-        std::printf("    ffmpeg: no comparison on Wayland (its x11grab reads an X display alone)\n");
-        const std::optional<double> x11 = x11CpuPerFrame(options.rows, screen);
-        if (!x11) {
-            std::printf("      no X11 row of this size to set it against (session_bench.sh --backend x11 first)\n");
-        } else if (figures.tarnwick.frames > 0) {
-            const double ratio = figures.tarnwick.millisecondsPerFrame(figures.tarnwick.cpuSeconds) / *x11;
-            std::printf("      tarnwick's CPU per frame against the X11 row's %.2f ms: %.2f×%s\n", *x11, ratio,
-                        targetNote(ratio <= waylandCpuRatioTarget, u"≤ %1×"_s.arg(waylandCpuRatioTarget)).constData());
-        }
-    } else if (figures.ffmpeg.empty()) {
-        std::printf("    ffmpeg is not installed: no comparison\n");
+        std::printf("      ffmpeg: no comparison on Wayland (its x11grab reads an X display alone)\n");
+    } else if (run.ffmpeg.empty()) {
+        std::printf("      ffmpeg is not installed: no comparison\n");
     }
-    for (const FfmpegFigures &ffmpeg : figures.ffmpeg) {
+    for (const FfmpegFigures &ffmpeg : run.ffmpeg) {
         const QString name = u"ffmpeg -q:v %1%2"_s.arg(options.ffmpegQuality)
                                  .arg(ffmpeg.threads == FfmpegGrab::Threads::one ? u", one thread"_s : QString());
         if (ffmpeg.failure || !ffmpeg.stretch) {
-            std::printf("    %s: %s\n", qPrintable(name), qPrintable(ffmpeg.failure.value_or(u"encoded no frames"_s)));
+            std::printf("      %s: %s\n", qPrintable(name),
+                        qPrintable(ffmpeg.failure.value_or(u"encoded no frames"_s)));
             continue;
         }
         printStretch(qPrintable(name), *ffmpeg.stretch);
-        if (figures.tarnwick.frames > 0) {
-            const double ratio = figures.tarnwick.millisecondsPerFrame(figures.tarnwick.cpuSeconds) /
-                                 ffmpeg.stretch->millisecondsPerFrame(ffmpeg.stretch->cpuSeconds);
-            const QByteArray note = targets.cpuRatio
-                                        ? targetNote(ratio <= *targets.cpuRatio, u"≤ %1"_s.arg(*targets.cpuRatio))
-                                        : QByteArray();
-            std::printf("      tarnwick's CPU per frame against it: %.2f%s\n", ratio, note.constData());
+    }
+    if (run.tarnwick.frames == 0) {
+        std::printf("      tarnwick: streamed no frames\n");
+    } else {
+        printStretch("tarnwick", run.tarnwick);
+        const double tarnwick = run.tarnwick.millisecondsPerFrame(run.tarnwick.cpuSeconds);
+        for (const FfmpegFigures &ffmpeg : run.ffmpeg) {
+            if (ffmpeg.failure || !ffmpeg.stretch) {
+                continue;
+            }
+            const bool own = ffmpeg.threads == FfmpegGrab::Threads::ffmpegDefault;
+            const double ratio = tarnwick / ffmpeg.stretch->millisecondsPerFrame(ffmpeg.stretch->cpuSeconds);
+            const QByteArray note =
+                own ? targetNote(ratio <= targets.cpuRatio, u"≤ %1"_s.arg(targets.cpuRatio)) : QByteArray();
+            std::printf("        its CPU per frame against ffmpeg's on %s: %.2f%s\n",
+                        own ? "its own threads" : "one thread", ratio, note.constData());
+        }
+        if (options.backend.wayland) {
+            const std::optional<double> x11 = x11CpuPerFrame(options.rows, screen, run.cores);
+            if (!x11) {
+                std::printf("        no X11 row of this size and cores to set it against (run x11 first)\n");
+            } else {
+                const double ratio = tarnwick / *x11;
+                std::printf(
+                    "        its CPU per frame against the X11 row's %.2f ms: %.2f×%s\n", *x11, ratio,
+                    targetNote(ratio <= waylandCpuRatioTarget, u"≤ %1×"_s.arg(waylandCpuRatioTarget)).constData());
+            }
         }
     }
-    if (figures.memory) {
-        const QByteArray note = targets.peakMegabytes
-                                    ? targetNote(figures.memory->peakMegabytes < *targets.peakMegabytes,
-                                                 u"peak < %1 MB"_s.arg(*targets.peakMegabytes))
-                                    : QByteArray();
-        std::printf("  tarnwick's memory after streaming: resident %.1f MB, peak %.1f MB%s\n",
-                    figures.memory->megabytes, figures.memory->peakMegabytes, note.constData());
+    if (run.threads) {
+        const int most = run.cores - 1;
+        std::printf("      tarnwick's threads: %d, %d of them the encoder's strip helpers%s\n", run.threads->all,
+                    run.threads->stripHelpers,
+                    targetNote(run.threads->stripHelpers <= most, u"helpers ≤ cores − 1 = %1"_s.arg(most)).constData());
+    }
+    if (run.memory) {
+        const QByteArray note = targets.peakMegabytes ? targetNote(run.memory->peakMegabytes < *targets.peakMegabytes,
+                                                                   u"peak < %1 MB"_s.arg(*targets.peakMegabytes))
+                                                      : QByteArray();
+        std::printf("      tarnwick's memory after streaming: resident %.1f MB, peak %.1f MB%s\n",
+                    run.memory->megabytes, run.memory->peakMegabytes, note.constData());
     }
 
-    const Latency &latency = figures.latency;
-    std::printf("  latency, from a change on a still screen to its frame's last byte at the phone, %zu changes\n",
-                latency.milliseconds.size());
-    if (!latency.milliseconds.empty()) {
-        const Summary summary = summarise(latency.milliseconds);
-        const QByteArray note = targets.medianLatencyMilliseconds
-                                    ? targetNote(summary.median <= *targets.medianLatencyMilliseconds,
-                                                 u"median ≤ %1 ms"_s.arg(*targets.medianLatencyMilliseconds))
-                                    : QByteArray();
-        std::printf("    median %.1f ms, p95 %.1f ms%s\n", summary.median, summary.p95, note.constData());
+    std::printf("    latency, from a change on a still screen, %d changes each\n", options.samples);
+    const std::optional<Summary> latency = summaryOf(run.latency);
+    const QByteArray note = latency && targets.medianLatencyMilliseconds
+                                ? targetNote(latency->median <= *targets.medianLatencyMilliseconds,
+                                             u"median ≤ %1 ms"_s.arg(*targets.medianLatencyMilliseconds))
+                                : QByteArray();
+    std::printf("      to the last byte of tarnwick's frame at the phone\n");
+    printLatency("tarnwick", run.latency, note);
+    if (!run.ffmpegLatency.empty()) {
+        std::printf(
+            "      to ffmpeg's encoder handing out the first frame that differs (its grab comes every 1/15 s)\n");
     }
-    if (latency.unshown > 0) {
-        std::printf("    %d changes the display server did not say it had shown within 2 s\n", latency.unshown);
+    for (const FfmpegLatency &ffmpeg : run.ffmpegLatency) {
+        const char *name = ffmpeg.threads == FfmpegGrab::Threads::one ? "one thread" : "its threads";
+        if (ffmpeg.failure || !ffmpeg.latency) {
+            std::printf("      %-11s %s\n", name, qPrintable(ffmpeg.failure.value_or(u"measured nothing"_s)));
+        } else {
+            printLatency(name, *ffmpeg.latency, QByteArray());
+        }
     }
-    if (latency.missed > 0 || latency.stray > 0) {
-        std::printf("    %d changes brought no frame within 2 s; %d frames came while the screen was still\n",
-                    latency.missed, latency.stray);
-    }
+}
 
-    const Idle &idle = figures.idle;
-    const QByteArray note = targetNote(idle.cpuSecondsPerMinute < targets.idleSecondsPerMinute,
-                                       u"< %1 s"_s.arg(targets.idleSecondsPerMinute));
-    std::printf("  idle, still screen with the phone connected, %.1f s\n", idle.seconds);
-    std::printf("    %lld frames, %.3f s CPU per minute%s\n", static_cast<long long>(idle.frames),
-                idle.cpuSecondsPerMinute, note.constData());
+void report(const Figures &figures, QSize screen, FrameSize output, const Options &options)
+{
+    std::printf("%s, %d×%d main display, frames of %d×%d\n", qPrintable(options.backend.name), screen.width(),
+                screen.height(), output.width, output.height);
+    for (const CoreFigures &run : figures.runs) {
+        reportRun(run, screen, options);
+    }
+    if (figures.idle) {
+        const Targets targets = targetsFor(screen, figures.runs.front().cores);
+        const Idle &idle = *figures.idle;
+        const QByteArray note = targetNote(idle.cpuSecondsPerMinute < targets.idleSecondsPerMinute,
+                                           u"< %1 s"_s.arg(targets.idleSecondsPerMinute));
+        std::printf("  idle, still screen with the phone connected, %.1f s, %d cores\n", idle.seconds,
+                    figures.runs.front().cores);
+        std::printf("    %lld frames, %.3f s CPU per minute%s\n", static_cast<long long>(idle.frames),
+                    idle.cpuSecondsPerMinute, note.constData());
+    }
     if (figures.scenes) {
-        printScenes(*figures.scenes, options);
+        printScenes(*figures.scenes, figures.runs.front().cores, options);
     }
 }
 
@@ -842,6 +1007,8 @@ int main(int argc, char **argv)
         {u"scene-seconds"_s, u"How long each program is watched in each small-change scene (20)."_s, u"seconds"_s},
         {u"rows"_s, u"A file the figures are appended to, a line a run; Wayland rows are set against X11's."_s,
          u"file"_s},
+        {u"cores"_s, u"Confine tarnwick and ffmpeg to this many CPUs, a run each time it is given (4, then 2)."_s,
+         u"count"_s},
         {u"seconds"_s, u"How long each streaming run lasts (10)."_s, u"seconds"_s},
         {u"samples"_s, u"How many changes the latency is measured on (100)."_s, u"count"_s},
         {u"idle-seconds"_s, u"How long the still screen is watched (10)."_s, u"seconds"_s},
@@ -862,47 +1029,84 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const std::optional<CpuSet> allowed = CpuSet::allowed();
+    if (!allowed) {
+        std::fprintf(stderr, "bench_session: the CPUs this process may run on could not be read\n");
+        return 1;
+    }
     SessionBench bench(options.value(), *painter, screen.value());
     if (const std::optional<QString> failure = bench.storePairingCode()) {
         std::fprintf(stderr, "bench_session: %s\n", qPrintable(*failure));
         return 1;
     }
+    const bool wayland = options.value().backend.wayland;
     Figures figures;
-    for (const FfmpegGrab::Threads threads : {FfmpegGrab::Threads::ffmpegDefault, FfmpegGrab::Threads::one}) {
-        if (options.value().backend.wayland) {
-            break;
+    QStringList failures;
+    for (const int cores : options.value().cores) {
+        const std::optional<CpuSet> cpus = allowed->first(cores);
+        if (!cpus) {
+            failures.append(u"%1 cores: this bench may run on %2 CPUs alone (%3)"_s.arg(cores)
+                                .arg(allowed->size())
+                                .arg(allowed->describe()));
+            continue;
         }
-        if (std::optional<FfmpegFigures> ffmpeg = bench.measureFfmpeg(threads)) {
-            figures.ffmpeg.push_back(*std::move(ffmpeg));
+        CoreFigures run{.cores = cores, .cpus = cpus->describe()};
+        for (const FfmpegGrab::Threads threads : {FfmpegGrab::Threads::ffmpegDefault, FfmpegGrab::Threads::one}) {
+            if (wayland) {
+                break;
+            }
+            if (std::optional<FfmpegFigures> ffmpeg = bench.measureFfmpeg(threads, *cpus)) {
+                run.ffmpeg.push_back(*std::move(ffmpeg));
+            }
         }
-    }
-    if (const std::optional<QString> failure = bench.connect()) {
+        for (const FfmpegGrab::Threads threads : {FfmpegGrab::Threads::ffmpegDefault, FfmpegGrab::Threads::one}) {
+            if (wayland) {
+                break;
+            }
+            if (std::optional<FfmpegLatency> latency = bench.measureFfmpegLatency(threads, *cpus)) {
+                run.ffmpegLatency.push_back(*std::move(latency));
+            }
+        }
+        if (const std::optional<QString> failure = bench.connect(*cpus)) {
+            bench.finish();
+            failures.append(u"%1 cores: %2"_s.arg(cores).arg(*failure));
+            continue;
+        }
+        bench.measureTarnwick(run);
+        bench.measureLatency(run);
+        // Idle and the scenes once, with the first run that connects.
+        const bool first = figures.runs.empty();
+        if (first) {
+            figures.idle = bench.measureIdle();
+            if (!wayland) {
+                bench.measureScenesOnTarnwick(figures);
+            }
+        }
+        if (const std::optional<QString> &ended = bench.phoneEnded()) {
+            failures.append(u"%1 cores: the phone's session ended early: %2"_s.arg(cores).arg(*ended));
+        }
         bench.finish();
-        std::fprintf(stderr, "bench_session: %s\n", qPrintable(*failure));
-        return 1;
+        if (first) {
+            bench.measureScenesOnX11vnc(figures, *cpus);
+        }
+        figures.runs.push_back(std::move(run));
     }
-    bench.measureTarnwick(figures);
-    bench.measureLatency(figures);
-    bench.measureIdle(figures);
-    if (!options.value().backend.wayland) {
-        bench.measureScenesOnTarnwick(figures);
+    if (!figures.runs.empty()) {
+        report(figures, screen.value(), bench.output(), options.value());
     }
-    const std::optional<QString> ended = bench.phoneEnded();
-    bench.finish();
-    bench.measureScenesOnX11vnc(figures);
-    report(figures, screen.value(), bench.output(), options.value());
-    if (!options.value().rows.isEmpty() &&
-        !appendRow(options.value().rows, rowOf(figures, screen.value(), options.value()))) {
-        std::fprintf(stderr, "bench_session: could not add the figures to %s\n", qPrintable(options.value().rows));
-        return 1;
+    QStringList rows;
+    for (const CoreFigures &run : figures.runs) {
+        rows.append(
+            rowOf(run, &run == &figures.runs.front() ? figures.idle : std::nullopt, screen.value(), options.value()));
     }
-    if (ended) {
-        std::fprintf(stderr, "bench_session: the phone's session ended early: %s\n", qPrintable(*ended));
-        return 1;
+    if (!options.value().rows.isEmpty() && !rows.isEmpty() && !appendRows(options.value().rows, rows)) {
+        failures.append(u"could not add the figures to %1"_s.arg(options.value().rows));
     }
     if (const std::optional<QString> failure = painter->failure()) {
-        std::fprintf(stderr, "bench_session: the screen stopped changing as told: %s\n", qPrintable(*failure));
-        return 1;
+        failures.append(u"the screen stopped changing as told: %1"_s.arg(*failure));
     }
-    return 0;
+    for (const QString &failure : std::as_const(failures)) {
+        std::fprintf(stderr, "bench_session: %s\n", qPrintable(failure));
+    }
+    return failures.isEmpty() ? 0 : 1;
 }

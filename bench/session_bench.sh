@@ -15,8 +15,10 @@
 # each beside a session bus with a keyring and, innermost, a system bus with Avahi. DIR is the
 # build with tarnwick, bench_session, bench_vnc_client (x11vnc's viewer in the X11 rows' small
 # changes), bench_wayland_desktop and the portal's test library,
-# build/default unless given; the sizes are 1920x1080 and 2560x1440 unless given. The other
-# options go to bench_session (--help there). A backend whose desktop cannot run fails the
+# build/default unless given; the sizes are 1920x1080, 2560x1440, 3840x2160 and 5120x2880 unless
+# given. The other options go to bench_session (--help there), --cores among them: each run's
+# host and ffmpeg are confined to the first that many CPUs this script may run on, so
+# `taskset -c 4-7 bench/session_bench.sh` gives 4-7 and 4,5 to the default runs of 4 and 2 cores. A backend whose desktop cannot run fails the
 # script, after the others have run. Needs root, for with-avahi's namespaces and the desktop's
 # user. Everything the desktops start is stopped by PID.
 set -euo pipefail
@@ -39,7 +41,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ ${#backends[@]} -gt 0 ] || backends=(x11 wlroots mutter portal-gnome portal-wlr)
-[ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 2560x1440)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 2560x1440 3840x2160 5120x2880)
 
 programs=("$build/Tarnwick/app/tarnwick" "$build/bench/bench_session" "$build/bench/bench_vnc_client")
 for backend in "${backends[@]}"; do
@@ -88,12 +90,19 @@ for size in "${sizes[@]}"; do
 done
 
 echo
-echo "Rows (ms CPU per frame: whole process, capture thread; latency median and p95 in ms; idle CPU s per minute):"
-awk -F '\t' 'BEGIN { printf "%-13s %-10s %10s %14s %8s %7s %9s %12s\n", "backend", "size", "CPU/frame",
-        "capture/frame", "latency", "p95", "idle/min", "against X11" }
-    $1 == "x11" { x11[$2] = $3 }
-    { ratio = ($1 != "x11" && ($2 in x11) && $3 != "-") ? sprintf("%.2f×", $3 / x11[$2]) : "" }
-    { printf "%-13s %-10s %10s %14s %8s %7s %9s %12s\n", $1, $2, $3, $4, $5, $6, $7, ratio }' "$rows"
+echo "Rows (ms CPU per frame: whole process, capture threads; latency median and p95 in ms; idle CPU s per minute;"
+echo "ffmpeg on the same CPUs: CPU per frame on its own threads, latency median on its threads and on one;"
+echo "tarnwick's CPU per frame against ffmpeg's on its threads, or a Wayland row's against the X11 row of its size and cores):"
+awk -F '\t' 'BEGIN { printf "%-13s %-10s %5s %10s %14s %8s %7s %9s %11s %11s %11s %12s\n", "backend", "size", "cores",
+        "CPU/frame", "capture/frame", "latency", "p95", "idle/min", "ffmpeg CPU", "ffmpeg lat", "1 thread", "against" }
+    $1 == "x11" { x11[$2 "/" $3] = $4 }
+    {
+        against = ""
+        if ($1 != "x11" && (($2 "/" $3) in x11) && $4 != "-") against = sprintf("%.2f× X11", $4 / x11[$2 "/" $3])
+        if ($1 == "x11" && $4 != "-" && $9 != "-") against = sprintf("%.2f ffmpeg", $4 / $9)
+        printf "%-13s %-10s %5s %10s %14s %8s %7s %9s %11s %11s %11s %12s\n", $1, $2, $3, $4, $5, $6, $7, $8, $9,
+            $10, $11, against
+    }' "$rows"
 if [ ${#failed[@]} -gt 0 ]; then
     printf 'session_bench.sh: no figures for %s\n' "${failed[@]}" >&2
     exit 1

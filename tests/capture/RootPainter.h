@@ -49,14 +49,31 @@ public:
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
-    // Blacks out the whole screen and closes every window shown.
+    // Blacks out the whole screen, closes every window shown and gives the screen back its
+    // default pointer.
     void clear()
     {
         for (const xcb_window_t window : std::as_const(m_windows)) {
             xcb_destroy_window(m_connection, window);
         }
         m_windows.clear();
+        const std::uint32_t none = XCB_NONE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_CURSOR, &none);
         fill(QRect(QPoint(0, 0), m_screenSize), Qt::black);
+    }
+
+    // Gives the screen, and every window that has no pointer of its own, the pointer of the
+    // glyph in the server's cursor font, as an application changes its pointer.
+    void showPointer(std::uint16_t glyph)
+    {
+        const xcb_font_t font = xcb_generate_id(m_connection);
+        xcb_open_font(m_connection, font, 6, "cursor");
+        const xcb_cursor_t cursor = xcb_generate_id(m_connection);
+        xcb_create_glyph_cursor(m_connection, cursor, font, font, glyph, glyph + 1, 0, 0, 0, 0xffff, 0xffff, 0xffff);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_CURSOR, &cursor);
+        xcb_free_cursor(m_connection, cursor);
+        xcb_close_font(m_connection, font);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
     // Maps a window of that colour over the rectangle, as an application's window would appear.

@@ -330,6 +330,33 @@ void TestX11ScreenCapture::keptImageIsReadAgainOnlyWhereItChanged()
     QVERIFY(seen);
     QVERIFY(matchesWholeGrab(seen->first));
     QVERIFY(covers(regionOf(seen->second), QRect(430, 450, 200, 100)));
+
+    // A change away from the still pointer's rows: the pointer stays drawn, its rows unread.
+    const QRect away(80, 200, 50, 40);
+    m_painter.fill(away.translated(rightMonitor.topLeft()), Qt::blue);
+    seen = look();
+    QVERIFY(seen);
+    QVERIFY(matchesWholeGrab(seen->first));
+    damage = regionOf(seen->second);
+    QVERIFY(covers(damage, away));
+    QVERIFY(!damage.intersects(aroundHotSpot({480, 500})));
+
+    // A change on the still pointer's rows, beside it: reading them wipes the pointer there, so
+    // it is read whole and drawn again.
+    const QRect beside(20, 499, 40, 3);
+    m_painter.fill(beside.translated(rightMonitor.topLeft()), Qt::blue);
+    seen = look();
+    QVERIFY(seen);
+    QVERIFY(matchesWholeGrab(seen->first));
+    QVERIFY(covers(regionOf(seen->second), aroundHotSpot({480, 500})));
+
+    // The still pointer takes another image, and nothing else changes.
+    constexpr std::uint16_t crosshair = 34; // in the cursor font
+    m_painter.showPointer(crosshair);
+    seen = look();
+    QVERIFY(seen);
+    QVERIFY(matchesWholeGrab(seen->first));
+    QVERIFY(covers(regionOf(seen->second), aroundHotSpot({480, 500})));
 }
 
 void TestX11ScreenCapture::stopEndsFrames()

@@ -200,7 +200,8 @@ void X11CaptureStream::takeFrame()
     }
     const bool pointerMoved = std::exchange(m_pointerMoved, false) && pointerMovedOnMonitor();
     if (first || !damage.isEmpty() || pointerMoved) {
-        if (const std::optional<BgraImageView> image = m_grabber->grab(m_frame, damage)) {
+        // A pointer back where it was, of the same image, leaves the image as it was: no frame.
+        if (const std::optional<BgraImageView> image = m_grabber->grab(m_frame, damage); image && !damage.isEmpty()) {
             if (std::optional<QByteArray> jpeg = m_encoder->encode(*image, damage)) {
                 m_deliverFrame(*std::move(jpeg));
             }

@@ -58,6 +58,18 @@ std::uint32_t blend(std::uint32_t pointer, std::uint32_t screen)
     return result;
 }
 
+// Whether the bands read for the damage take in any row of the rectangle.
+bool readsRowsOf(const ImageDamage &damage, QRect rectangle)
+{
+    if (damage.isAll()) {
+        return true;
+    }
+    const QList<ImageDamage::RowSpan> spans = damage.rowSpans();
+    return std::ranges::any_of(spans, [&](ImageDamage::RowSpan span) {
+        return span.first <= rectangle.bottom() && span.last > rectangle.top();
+    });
+}
+
 } // namespace
 
 std::optional<QString> X11ScreenGrabber::unsupportedReason(const X11Connection &connection)
@@ -131,28 +143,36 @@ std::optional<BgraImageView> X11ScreenGrabber::grab(QRect rectangle, ImageDamage
     xcb_connection_t *connection = m_connection.get();
     const XcbReply<xcb_xfixes_get_cursor_image_reply_t> pointer(
         xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
-    const QRect pointerRectangle =
-        pointer ? QRect(pointer->x - pointer->xhot - rectangle.x(), pointer->y - pointer->yhot - rectangle.y(),
-                        pointer->width, pointer->height)
-                      .intersected(QRect(QPoint(0, 0), m_size))
-                : QRect();
+    const std::optional<DrawnPointer> drawn =
+        pointer ? std::optional(DrawnPointer{pointer->cursor_serial, QRect(pointer->x - pointer->xhot - rectangle.x(),
+                                                                           pointer->y - pointer->yhot - rectangle.y(),
+                                                                           pointer->width, pointer->height)})
+                : std::nullopt;
+    const QRect pointerRectangle = drawn ? drawn->image.intersected(QRect(QPoint(0, 0), m_size)) : QRect();
     if (std::exchange(m_lastRectangle, std::nullopt) != rectangle) {
         damage = ImageDamage::all(m_size);
     }
-    // Reading the rows the pointer was drawn on last time wipes it with the screen's own pixels.
-    damage.add(m_lastPointer);
-    damage.add(pointerRectangle);
+    // A still pointer of the same image stays drawn in the kept image while no row under it is
+    // read again, so that it costs a frame nothing. Reading any of its rows wipes it with the
+    // screen's own pixels there: then all its rows, old and new, are read and it is drawn afresh.
+    const bool pointerKept =
+        m_sharedMemory != nullptr && drawn && drawn == m_lastDrawn && !readsRowsOf(damage, m_lastPointer);
+    if (!pointerKept) {
+        damage.add(m_lastPointer);
+        damage.add(pointerRectangle);
+    }
     const QList<ImageDamage::RowSpan> rows =
         m_sharedMemory != nullptr ? damage.rowSpans() : QList<ImageDamage::RowSpan>{{0, m_size.height()}};
     std::uint8_t *pixels = readRows(rectangle, rows);
     if (pixels == nullptr) {
         return std::nullopt;
     }
-    if (pointer) {
+    if (pointer && !pointerKept) {
         drawPointer(*pointer, rectangle, pixels);
     }
     m_lastRectangle = rectangle;
     m_lastPointer = pointerRectangle;
+    m_lastDrawn = drawn;
     return BgraImageView{pixels, qsizetype(m_size.width()) * 4, m_size.width(), m_size.height()};
 }
 

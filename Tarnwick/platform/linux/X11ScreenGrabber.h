@@ -38,11 +38,20 @@ public:
     // The rectangle's pixels, valid until the next grab; none when the server refuses (the
     // rectangle is no longer on the screen, or the connection is gone). damage comes as what
     // changed on the rectangle since the last grab, in its pixels, and leaves as where the image
-    // differs from the last one: with the pointer's rectangles then and now, or all of it for the
-    // first grab, one of another place and one after a grab that failed.
+    // differs from the last one: with the pointer's rectangles then and now where it moved,
+    // changed or had rows under it read again, or all of it for the first grab, one of another
+    // place and one after a grab that failed.
     [[nodiscard]] std::optional<BgraImageView> grab(QRect rectangle, ImageDamage &damage);
 
 private:
+    // A pointer image and its place on the rectangle, not clipped to it.
+    struct DrawnPointer {
+        std::uint32_t serial = 0;
+        QRect image;
+
+        friend bool operator==(const DrawnPointer &, const DrawnPointer &) = default;
+    };
+
     void attachSharedMemory();
     [[nodiscard]] std::uint8_t *readRows(QRect rectangle, const QList<ImageDamage::RowSpan> &rows);
     static void drawPointer(const xcb_xfixes_get_cursor_image_reply_t &pointer, QRect rectangle, std::uint8_t *pixels);
@@ -54,6 +63,7 @@ private:
     XcbReply<xcb_get_image_reply_t> m_image; // without shared memory
     std::optional<QRect> m_lastRectangle;    // of the last grab that worked
     QRect m_lastPointer;                     // where it was drawn then, in the image's pixels
+    std::optional<DrawnPointer> m_lastDrawn; // the pointer as the last grab drew it
 };
 
 } // namespace tarnwick
