@@ -18,8 +18,10 @@
 #include <QDBusConnectionInterface>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace tarnwick;
@@ -38,10 +40,12 @@ struct MutterBackends {
     MutterEventServices events{mutter, 500ms};
     MutterScreenCaptureService screen{mutter};
 };
+// Watched as the program watches it: what ends GNOME's side stops sharing.
 struct DesktopHost : MutterBackends, SessionHost {
     explicit DesktopHost(std::shared_ptr<MutterDesktop> desktop)
         : MutterBackends{std::move(desktop)}, SessionHost(events, screen)
     {
+        mutter->watchSharing(*host, [this](const QString &description) { host->handleSharingGrantEnded(description); });
     }
 };
 
@@ -55,6 +59,32 @@ QStringList pointerAndKeys(const InputLog &client)
             input.append(line);
     }
     return input;
+}
+
+// The remote-desktop sessions GNOME has open, by object path.
+QStringList remoteDesktopSessions()
+{
+    const QString root = u"/org/gnome/Mutter/RemoteDesktop/Session"_s;
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        u"org.gnome.Mutter.RemoteDesktop"_s, root, u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s));
+    QStringList paths;
+    const QString xml = answer.arguments().value(0).toString();
+    static const QRegularExpression node(u"<node name=\"([^\"]+)\""_s);
+    for (QRegularExpressionMatchIterator found = node.globalMatch(xml); found.hasNext();)
+        paths.append(root + u'/' + found.next().captured(1));
+    return paths;
+}
+
+// What the host says, and the phone hears, once GNOME's side ended: sharing is off.
+void verifySharingStopped(const DesktopHost &desktop, const QStringList &statuses, const QStringList &descriptions)
+{
+    const QString stopped = desktop.host->status();
+    QVERIFY(!desktop.host->isSharing());
+    QVERIFY2(
+        std::any_of(descriptions.begin(), descriptions.end(),
+                    [&](const QString &description) { return stopped == sessionClose::captureStopped + description; }),
+        qUtf8Printable(stopped));
+    QCOMPARE(statuses, (QStringList{stopped + ready, hostStatus::sharingOff, stopped}));
 }
 
 bool near(const QColor &shown, const QColor &expected)
@@ -77,6 +107,7 @@ private Q_SLOTS:
     void inputReachesTheClient_data();
     void inputReachesTheClient();
     void stoppingSharingEndsGnomesSession();
+    void gnomeClosingTheSessionStopsSharing();
     void theCompositorGoingAwayEndsTheSession();
 };
 
@@ -205,18 +236,46 @@ void TestMutterSession::stoppingSharingEndsGnomesSession()
     QCOMPARE(m_mutter->currentSession(), nullptr);
 }
 
+void TestMutterSession::gnomeClosingTheSessionStopsSharing()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    Phone phone(desktop.host->listenerPort(), {});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
+    const QStringList sessions = remoteDesktopSessions();
+    QVERIFY(!sessions.isEmpty());
+    QStringList statuses;
+    connect(desktop.host.get(), &MacHost::statusChanged, this, [&] { statuses.append(desktop.host->status()); });
+
+    // As when the person ends the sharing from GNOME's own indicator; the earlier tests' sessions
+    // may still be listed while they go. The session's close and the stream's end come in either
+    // order; the first says why.
+    for (const QString &session : sessions)
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            u"org.gnome.Mutter.RemoteDesktop"_s, session, u"org.gnome.Mutter.RemoteDesktop.Session"_s, u"Stop"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.host->isSharing(), timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
+    verifySharingStopped(desktop, statuses,
+                         {u"GNOME ended the screen sharing session."_s, u"The screen’s video stream ended."_s});
+    QVERIFY(m_mutter->isAvailable());
+}
+
 void TestMutterSession::theCompositorGoingAwayEndsTheSession()
 {
     DesktopHost desktop(m_mutter);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     Phone phone(desktop.host->listenerPort(), {});
     QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
+    QStringList statuses;
+    connect(desktop.host.get(), &MacHost::statusChanged, this, [&] { statuses.append(desktop.host->status()); });
 
-    // Killed: with a screen cast running, mutter does not end on TERM.
+    // Killed: with a screen cast running, mutter does not end on TERM. Its bus name, the
+    // session's end and the stream's end come in any order; the first says why.
     QVERIFY(::kill(pid_t(qEnvironmentVariableIntValue("TARNWICK_TEST_COMPOSITOR_PID")), SIGKILL) == 0);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().startsWith(sessionClose::captureStopped), timeout);
-    QVERIFY2(desktop.host->status().endsWith(ready), qPrintable(desktop.host->status()));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.host->isSharing(), timeout);
     QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
+    verifySharingStopped(desktop, statuses,
+                         {u"GNOME’s compositor went away."_s, u"The screen’s video stream ended."_s});
     QVERIFY(!m_mutter->isAvailable());
     QVERIFY(!desktop.events.preflightPostEventAccess());
 }
