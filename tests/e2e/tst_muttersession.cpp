@@ -104,6 +104,7 @@ class TestMutterSession : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void framesDecodeAtTheMonitorsSizeAndOnlyOnChange();
+    void theLastOfQuickChangesArrives();
     void inputReachesTheClient_data();
     void inputReachesTheClient();
     void stoppingSharingEndsGnomesSession();
@@ -155,6 +156,35 @@ void TestMutterSession::framesDecodeAtTheMonitorsSizeAndOnlyOnChange()
     phone.acknowledge();
     QTest::qWait(500);
     QCOMPARE(phone.frames.size(), still + 1);
+}
+
+void TestMutterSession::theLastOfQuickChangesArrives()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    QColor last;
+    {
+        ManualPhone phone(desktop.host->listenerPort(), ManualPhone::Acknowledging::everyFrame);
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.frames.isEmpty(), timeout);
+        QTest::qWait(500);
+        // Faster than fifteen a second, just after a frame: GNOME sends no more images a second
+        // than the phone gets, and must still send the last change once the interval is over.
+        const qsizetype before = phone.frames.size();
+        m_client->changeColour();
+        QTRY_VERIFY_WITH_TIMEOUT(phone.frames.size() > before, timeout);
+        for (int change = 0; change < 3; ++change) {
+            QTest::qWait(15);
+            m_client->changeColour();
+        }
+        QTest::qWait(1000);
+        last = phone.frames.last().pixelColor(100, 100);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().endsWith(ready), timeout);
+    // A phone that comes now is sent the screen as it is.
+    ManualPhone witness(desktop.host->listenerPort());
+    QTRY_VERIFY_WITH_TIMEOUT(!witness.frames.isEmpty(), timeout);
+    const QColor shown = witness.frames.first().pixelColor(100, 100);
+    QVERIFY2(near(last, shown), qPrintable(last.name() + u" against "_s + shown.name()));
 }
 
 void TestMutterSession::inputReachesTheClient_data()

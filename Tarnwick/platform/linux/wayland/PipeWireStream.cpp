@@ -24,12 +24,18 @@ namespace {
 // Room for the damage of a busy frame; a producer with more rectangles sends their bounds.
 constexpr quint32 damageRegions = 16;
 
+// As many as the pacer lets out.
+constexpr quint32 framesPerSecond = 15;
+
 QString describeErrno(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The formats taken: four bytes a pixel, blue first, at any size and rate.
+// The formats taken: four bytes a pixel, blue first, at any size and rate, but no more images a
+// second than frames go out: each image costs the compositor a copy of the screen and this side a
+// comparison, and the pacer would throw the extra ones away. A compositor that skips an image for
+// that sends the newest one when the interval is over.
 const spa_pod *enumFormat(spa_pod_builder &builder)
 {
     spa_rectangle defaultSize{1920, 1080};
@@ -38,12 +44,15 @@ const spa_pod *enumFormat(spa_pod_builder &builder)
     spa_fraction defaultRate{30, 1};
     spa_fraction slowestRate{0, 1};
     spa_fraction fastestRate{1000, 1};
+    spa_fraction mostImages{framesPerSecond, 1};
+    spa_fraction fewestImages{1, 1};
     return static_cast<const spa_pod *>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
         SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
         SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA),
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &smallestSize, &largestSize),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &slowestRate, &fastestRate)));
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &slowestRate, &fastestRate),
+        SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction(&mostImages, &fewestImages, &mostImages)));
 }
 
 // Shared memory only, mapped by PipeWire; no GPU buffers.
@@ -224,8 +233,9 @@ void PipeWireStream::acceptFormat(const spa_pod *param)
         return;
     }
     m_size = {int(info.size.width), int(info.size.height)};
-    qCDebug(lcPipeWire, "The video is %s at %dx%d", info.format == SPA_VIDEO_FORMAT_BGRx ? "BGRx" : "BGRA",
-            m_size.width, m_size.height);
+    qCDebug(lcPipeWire, "The video is %s at %dx%d, at most %u/%u images a second",
+            info.format == SPA_VIDEO_FORMAT_BGRx ? "BGRx" : "BGRA", m_size.width, m_size.height, info.max_framerate.num,
+            info.max_framerate.denom);
     m_damageLost = true;
     m_callbacks.sizeChosen(m_size);
 
