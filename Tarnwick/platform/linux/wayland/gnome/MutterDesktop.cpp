@@ -97,7 +97,7 @@ void MutterDesktop::streamEnded(const QString &description)
 }
 
 // Queued: the receiver may let the session go, which is not to happen inside its own callback.
-void MutterDesktop::watchSharing(QObject &receiver, std::function<void(const QString &description)> ended)
+void MutterDesktop::watchSharing(QObject &receiver, std::function<void(const QString &description)> ended) const
 {
     connect(this, &MutterDesktop::sharingEnded, &receiver, std::move(ended), Qt::QueuedConnection);
 }

@@ -48,7 +48,7 @@ public:
 
     // Tells `ended`, from the main loop, that sharing can no longer go on: the compositor went
     // away, or the session that had started ended without being stopped.
-    void watchSharing(QObject &receiver, std::function<void(const QString &description)> ended);
+    void watchSharing(QObject &receiver, std::function<void(const QString &description)> ended) const;
 
 Q_SIGNALS:
     // Once for each session that ends so, and when the compositor goes, with the sentence that
