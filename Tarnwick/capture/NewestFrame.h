@@ -26,8 +26,10 @@ public:
     };
 
     // Copies the image: the source wants its buffer back at once. The damage is the image's
-    // against the source's image before it.
-    void keep(const BgraImageView &image, const ImageDamage &damage);
+    // against the source's image before it; none when the source cannot tell, and then the rows
+    // that differ from the kept image are found while copying. An image that differs in nothing
+    // from the kept one makes no new frame.
+    void keep(const BgraImageView &image, const std::optional<ImageDamage> &damage);
 
     // How long to wait from now before take() hands out the kept image; none when there is nothing
     // new to hand out.
@@ -39,6 +41,10 @@ public:
     [[nodiscard]] std::optional<Frame> take(FramePacer::Clock::time_point now);
 
 private:
+    [[nodiscard]] ImageDamage copyAll(const BgraImageView &image);
+    [[nodiscard]] ImageDamage copyRows(const BgraImageView &image, const ImageDamage &damage);
+    [[nodiscard]] ImageDamage copyChangedRows(const BgraImageView &image);
+
     FramePacer m_pacer;
     std::vector<std::uint8_t> m_pixels;
     BgraImageView m_image;

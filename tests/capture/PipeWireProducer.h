@@ -98,7 +98,10 @@ public:
     }
 
     // The same with damage of the given rectangles, as many as fit in the metadata.
-    bool send(quint32 colour, const QList<QRect> &damage)
+    bool send(quint32 colour, const QList<QRect> &damage) { return send(colour, {}, colour, damage); }
+
+    // An image of one colour with a rectangle of another in it, and the damage said.
+    bool send(quint32 colour, QRect patch, quint32 patchColour, const QList<QRect> &damage)
     {
         pw_thread_loop_lock(m_loop);
         pw_buffer *buffer = m_stream != nullptr ? pw_stream_dequeue_buffer(m_stream) : nullptr;
@@ -106,14 +109,19 @@ public:
             spa_buffer &spa = *buffer->buffer;
             auto *pixels = static_cast<quint32 *>(spa.datas[0].data);
             std::fill_n(pixels, std::size_t(m_width) * std::size_t(m_height), colour);
+            const QRect painted = patch.intersected(QRect(0, 0, m_width, m_height));
+            for (int y = painted.top(); y <= painted.bottom() && !painted.isEmpty(); ++y)
+                std::fill_n(pixels + std::size_t(y) * std::size_t(m_width) + painted.left(), painted.width(),
+                            patchColour);
             spa.datas[0].chunk->offset = 0;
             spa.datas[0].chunk->stride = m_width * 4;
             spa.datas[0].chunk->size = quint32(m_width * 4 * m_height);
-            // Numbered as compositors number theirs, so that the reader sees that none was lost.
+            // Numbered as compositors number theirs, so that the reader sees that none was lost,
+            // unless told to leave them all 0 as some do.
             if (auto *header = static_cast<spa_meta_header *>(
                     spa_buffer_find_meta_data(&spa, SPA_META_Header, sizeof(spa_meta_header)))) {
                 *header = spa_meta_header{};
-                header->seq = m_sequence++;
+                header->seq = m_numbered ? m_sequence++ : 0;
             }
             if (spa_meta *metadata = spa_buffer_find_meta(&spa, SPA_META_VideoDamage)) {
                 auto *regions = static_cast<spa_meta_region *>(metadata->data);
@@ -131,6 +139,14 @@ public:
         }
         pw_thread_loop_unlock(m_loop);
         return buffer != nullptr;
+    }
+
+    // The buffers' numbers stay 0 from here on.
+    void numberNothing()
+    {
+        pw_thread_loop_lock(m_loop);
+        m_numbered = false;
+        pw_thread_loop_unlock(m_loop);
     }
 
     // The next image is numbered as if one had been lost on the way.
@@ -189,6 +205,7 @@ private:
     int m_width;
     int m_height;
     quint64 m_sequence = 0;
+    bool m_numbered = true;
     pw_thread_loop *m_loop = nullptr;
     pw_context *m_context = nullptr;
     pw_core *m_core = nullptr;

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void stillScreenSendsNothing();
     void lastOfQuickChangesArrives();
     void damageReachesTheEncoder();
+    void unnumberedBuffersGetTheDamageFoundByComparison();
     void producerLeavingEndsTheCapture();
     void noDaemonIsASentence();
 };
@@ -191,8 +192,8 @@ void TestPipeWireCapture::damageReachesTheEncoder()
     QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 2, frameTimeout);
     QCOMPARE(rig.received.damage.last().rectangles(), QList<QRect>({changed, QRect(600, 470, 40, 10)}));
 
-    // A buffer lost on the way takes its damage with it: the gap in the buffers' numbers makes the
-    // next image all new.
+    // A buffer lost on the way takes its damage with it: after the gap in the buffers' numbers the
+    // damage is found by comparison, and blue everywhere is all of the image.
     rig.producer.skipSequence();
     QVERIFY(rig.producer.send(blue, {first}));
     QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 3, frameTimeout);
@@ -219,6 +220,36 @@ void TestPipeWireCapture::damageReachesTheEncoder()
     }
     QVERIFY(all || (QRegion(first) + second).subtracted(since).isEmpty());
     QVERIFY(all || since.subtracted(QRegion(first) + second).isEmpty());
+    QVERIFY(rig.received.errors.isEmpty());
+}
+
+void TestPipeWireCapture::unnumberedBuffersGetTheDamageFoundByComparison()
+{
+    Rig rig({640, 480}, {640, 480});
+    rig.producer.numberNothing();
+    QVERIFY(rig.start());
+    QVERIFY(rig.showFirst(red));
+    QVERIFY(rig.received.damage.first().isAll());
+
+    // The producer says all of it changed, as one that cannot tell does; a small change gives
+    // small damage all the same.
+    const QRect patch(300, 200, 20, 20);
+    QVERIFY(rig.producer.send(red, patch, green, {QRect(0, 0, 640, 480)}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 2, frameTimeout);
+    QCOMPARE(rig.received.damage.last().rowSpans(), QList<ImageDamage::RowSpan>({{200, 220}}));
+    QVERIFY(near(rig.received.frames.last().pixel(310, 210), green));
+    QVERIFY(near(rig.received.frames.last().pixel(310, 100), red));
+
+    // The same image again, whatever damage it is said to have, is no frame.
+    QVERIFY(rig.producer.send(red, patch, green, {QRect(0, 0, 640, 480)}));
+    QTest::qWait(quietPeriod);
+    QCOMPARE(rig.received.frames.size(), 2);
+
+    // Nor is the change lost when the producer says nothing changed.
+    QVERIFY(rig.producer.send(red, {}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.received.frames.size(), 3, frameTimeout);
+    QCOMPARE(rig.received.damage.last().rowSpans(), QList<ImageDamage::RowSpan>({{200, 220}}));
+    QVERIFY(near(rig.received.frames.last().pixel(310, 210), red));
     QVERIFY(rig.received.errors.isEmpty());
 }
 

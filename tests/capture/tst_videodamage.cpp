@@ -103,7 +103,7 @@ void TestVideoDamage::buffers_data()
     QTest::addColumn<bool>("all");
 
     const QList<QRect> whole{{0, 0, 4, 4}};
-    QTest::newRow("no damage metadata: all new") << BufferDescription{} << true << whole << true;
+    QTest::newRow("no damage metadata: not said") << BufferDescription{} << true << QList<QRect>{} << false;
     QTest::newRow("damage of the whole image") << BufferDescription{.damage = Damage::whole} << true << whole << true;
     QTest::newRow("damage of parts") << BufferDescription{.damage = Damage::parts} << true
                                      << QList<QRect>{{1, 0, 2, 1}, {0, 3, 4, 1}} << false;
@@ -120,7 +120,7 @@ void TestVideoDamage::buffers_data()
     QTest::newRow("header marked corrupted")
         << BufferDescription{.headerFlags = SPA_META_HEADER_FLAG_CORRUPTED, .damage = Damage::whole} << false << whole
         << true;
-    QTest::newRow("no mapped data") << BufferDescription{.hasData = false} << false << whole << true;
+    QTest::newRow("no mapped data") << BufferDescription{.hasData = false} << false << QList<QRect>{} << false;
 }
 
 void TestVideoDamage::buffers()
@@ -132,9 +132,10 @@ void TestVideoDamage::buffers()
 
     const FakeBuffer buffer(description);
     QCOMPARE(bufferHoldsImage(buffer.get()), holdsImage);
-    const ImageDamage read = bufferDamage(buffer.get(), imageSize);
-    QCOMPARE(read.rectangles(), damage);
-    QCOMPARE(read.isAll(), all);
+    const std::optional<ImageDamage> read = bufferDamage(buffer.get(), imageSize);
+    QCOMPARE(read.has_value(), description.damage != Damage::none);
+    QCOMPARE(read.value_or(ImageDamage(imageSize)).rectangles(), damage);
+    QCOMPARE(read.value_or(ImageDamage(imageSize)).isAll(), all);
 }
 
 QTEST_APPLESS_MAIN(TestVideoDamage)

@@ -18,8 +18,10 @@
 #include <QDBusConnectionInterface>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace tarnwick;
@@ -38,10 +40,12 @@ struct MutterBackends {
     MutterEventServices events{mutter, 500ms};
     MutterScreenCaptureService screen{mutter};
 };
+// Watched as the program watches it: what ends GNOME's side stops sharing.
 struct DesktopHost : MutterBackends, SessionHost {
     explicit DesktopHost(std::shared_ptr<MutterDesktop> desktop)
         : MutterBackends{std::move(desktop)}, SessionHost(events, screen)
     {
+        mutter->watchSharing(*host, [this](const QString &description) { host->handleSharingGrantEnded(description); });
     }
 };
 
@@ -55,6 +59,32 @@ QStringList pointerAndKeys(const InputLog &client)
             input.append(line);
     }
     return input;
+}
+
+// The remote-desktop sessions GNOME has open, by object path.
+QStringList remoteDesktopSessions()
+{
+    const QString root = u"/org/gnome/Mutter/RemoteDesktop/Session"_s;
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        u"org.gnome.Mutter.RemoteDesktop"_s, root, u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s));
+    QStringList paths;
+    const QString xml = answer.arguments().value(0).toString();
+    static const QRegularExpression node(u"<node name=\"([^\"]+)\""_s);
+    for (QRegularExpressionMatchIterator found = node.globalMatch(xml); found.hasNext();)
+        paths.append(root + u'/' + found.next().captured(1));
+    return paths;
+}
+
+// What the host says, and the phone hears, once GNOME's side ended: sharing is off.
+void verifySharingStopped(const DesktopHost &desktop, const QStringList &statuses, const QStringList &descriptions)
+{
+    const QString stopped = desktop.host->status();
+    QVERIFY(!desktop.host->isSharing());
+    QVERIFY2(
+        std::any_of(descriptions.begin(), descriptions.end(),
+                    [&](const QString &description) { return stopped == sessionClose::captureStopped + description; }),
+        qUtf8Printable(stopped));
+    QCOMPARE(statuses, (QStringList{stopped + ready, hostStatus::sharingOff, stopped}));
 }
 
 bool near(const QColor &shown, const QColor &expected)
@@ -74,9 +104,11 @@ class TestMutterSession : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void framesDecodeAtTheMonitorsSizeAndOnlyOnChange();
+    void theLastOfQuickChangesArrives();
     void inputReachesTheClient_data();
     void inputReachesTheClient();
     void stoppingSharingEndsGnomesSession();
+    void gnomeClosingTheSessionStopsSharing();
     void theCompositorGoingAwayEndsTheSession();
 };
 
@@ -124,6 +156,35 @@ void TestMutterSession::framesDecodeAtTheMonitorsSizeAndOnlyOnChange()
     phone.acknowledge();
     QTest::qWait(500);
     QCOMPARE(phone.frames.size(), still + 1);
+}
+
+void TestMutterSession::theLastOfQuickChangesArrives()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    QColor last;
+    {
+        ManualPhone phone(desktop.host->listenerPort(), ManualPhone::Acknowledging::everyFrame);
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.frames.isEmpty(), timeout);
+        QTest::qWait(500);
+        // Faster than fifteen a second, just after a frame: GNOME sends no more images a second
+        // than the phone gets, and must still send the last change once the interval is over.
+        const qsizetype before = phone.frames.size();
+        m_client->changeColour();
+        QTRY_VERIFY_WITH_TIMEOUT(phone.frames.size() > before, timeout);
+        for (int change = 0; change < 3; ++change) {
+            QTest::qWait(15);
+            m_client->changeColour();
+        }
+        QTest::qWait(1000);
+        last = phone.frames.last().pixelColor(100, 100);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().endsWith(ready), timeout);
+    // A phone that comes now is sent the screen as it is.
+    ManualPhone witness(desktop.host->listenerPort());
+    QTRY_VERIFY_WITH_TIMEOUT(!witness.frames.isEmpty(), timeout);
+    const QColor shown = witness.frames.first().pixelColor(100, 100);
+    QVERIFY2(near(last, shown), qPrintable(last.name() + u" against "_s + shown.name()));
 }
 
 void TestMutterSession::inputReachesTheClient_data()
@@ -205,18 +266,46 @@ void TestMutterSession::stoppingSharingEndsGnomesSession()
     QCOMPARE(m_mutter->currentSession(), nullptr);
 }
 
+void TestMutterSession::gnomeClosingTheSessionStopsSharing()
+{
+    DesktopHost desktop(m_mutter);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
+    Phone phone(desktop.host->listenerPort(), {});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
+    const QStringList sessions = remoteDesktopSessions();
+    QVERIFY(!sessions.isEmpty());
+    QStringList statuses;
+    connect(desktop.host.get(), &MacHost::statusChanged, this, [&] { statuses.append(desktop.host->status()); });
+
+    // As when the person ends the sharing from GNOME's own indicator; the earlier tests' sessions
+    // may still be listed while they go. The session's close and the stream's end come in either
+    // order; the first says why.
+    for (const QString &session : sessions)
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            u"org.gnome.Mutter.RemoteDesktop"_s, session, u"org.gnome.Mutter.RemoteDesktop.Session"_s, u"Stop"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.host->isSharing(), timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
+    verifySharingStopped(desktop, statuses,
+                         {u"GNOME ended the screen sharing session."_s, u"The screen’s video stream ended."_s});
+    QVERIFY(m_mutter->isAvailable());
+}
+
 void TestMutterSession::theCompositorGoingAwayEndsTheSession()
 {
     DesktopHost desktop(m_mutter);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->isSharing(), timeout);
     Phone phone(desktop.host->listenerPort(), {});
     QTRY_COMPARE_WITH_TIMEOUT(desktop.host->status(), hostStatus::streaming, timeout);
+    QStringList statuses;
+    connect(desktop.host.get(), &MacHost::statusChanged, this, [&] { statuses.append(desktop.host->status()); });
 
-    // Killed: with a screen cast running, mutter does not end on TERM.
+    // Killed: with a screen cast running, mutter does not end on TERM. Its bus name, the
+    // session's end and the stream's end come in any order; the first says why.
     QVERIFY(::kill(pid_t(qEnvironmentVariableIntValue("TARNWICK_TEST_COMPOSITOR_PID")), SIGKILL) == 0);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().startsWith(sessionClose::captureStopped), timeout);
-    QVERIFY2(desktop.host->status().endsWith(ready), qPrintable(desktop.host->status()));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.host->isSharing(), timeout);
     QTRY_VERIFY_WITH_TIMEOUT(phone.hasEnded(), timeout);
+    verifySharingStopped(desktop, statuses,
+                         {u"GNOME’s compositor went away."_s, u"The screen’s video stream ended."_s});
     QVERIFY(!m_mutter->isAvailable());
     QVERIFY(!desktop.events.preflightPostEventAccess());
 }

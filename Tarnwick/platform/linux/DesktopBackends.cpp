@@ -120,10 +120,14 @@ DesktopBackend makeDesktopBackend(BackendFamily family, std::chrono::millisecond
         // The monitors are known before sharing can start; what GNOME cannot do shows when it does.
         auto desktop = std::make_shared<MutterDesktop>(QDBusConnection::sessionBus());
         (void)desktop->probe();
+        auto watch = [desktop](QObject &receiver, std::function<void(const QString &)> ended) {
+            desktop->watchSharing(receiver, std::move(ended));
+        };
         return {.family = family,
                 .desktop = nullptr,
                 .events = std::make_unique<MutterEventServices>(desktop, doubleClickInterval),
-                .screenCapture = std::make_unique<MutterScreenCaptureService>(desktop)};
+                .screenCapture = std::make_unique<MutterScreenCaptureService>(desktop),
+                .watchSharingGrant = std::move(watch)};
     }
     case BackendFamily::portal: return makePortalBackend(doubleClickInterval, secureStore);
     }

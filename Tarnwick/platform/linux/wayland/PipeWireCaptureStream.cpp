@@ -25,7 +25,8 @@ std::optional<QString> PipeWireCaptureStream::open(int remoteFd, quint32 nodeId)
 {
     m_stream = std::make_unique<PipeWireStream>(PipeWireStream::Callbacks{
         .sizeChosen = [this](FrameSize size) { useImageSize(size); },
-        .changed = [this](const BgraImageView &image, const ImageDamage &damage) { keep(image, damage); },
+        .changed = [this](const BgraImageView &image,
+                          const std::optional<ImageDamage> &damage) { keep(image, damage); },
         .ended = [this](const QString &description) { fail(description); },
     });
     return m_stream->open(remoteFd, nodeId);
@@ -43,7 +44,7 @@ void PipeWireCaptureStream::useImageSize(FrameSize size)
             m_frameSize.height);
 }
 
-void PipeWireCaptureStream::keep(const BgraImageView &image, const ImageDamage &damage)
+void PipeWireCaptureStream::keep(const BgraImageView &image, const std::optional<ImageDamage> &damage)
 {
     m_newest.keep(image, damage);
     scheduleFrame();

@@ -37,7 +37,7 @@ public:
 
 private:
     void useImageSize(FrameSize size);
-    void keep(const BgraImageView &image, const ImageDamage &damage);
+    void keep(const BgraImageView &image, const std::optional<ImageDamage> &damage);
     void scheduleFrame();
     void takeFrame();
     void fail(const QString &description);

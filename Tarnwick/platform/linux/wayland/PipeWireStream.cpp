@@ -24,12 +24,18 @@ namespace {
 // Room for the damage of a busy frame; a producer with more rectangles sends their bounds.
 constexpr quint32 damageRegions = 16;
 
+// As many as the pacer lets out.
+constexpr quint32 framesPerSecond = 15;
+
 QString describeErrno(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The formats taken: four bytes a pixel, blue first, at any size and rate.
+// The formats taken: four bytes a pixel, blue first, at any size and rate, but no more images a
+// second than frames go out: each image costs the compositor a copy of the screen and this side a
+// comparison, and the pacer would throw the extra ones away. A compositor that skips an image for
+// that sends the newest one when the interval is over.
 const spa_pod *enumFormat(spa_pod_builder &builder)
 {
     spa_rectangle defaultSize{1920, 1080};
@@ -38,12 +44,15 @@ const spa_pod *enumFormat(spa_pod_builder &builder)
     spa_fraction defaultRate{30, 1};
     spa_fraction slowestRate{0, 1};
     spa_fraction fastestRate{1000, 1};
+    spa_fraction mostImages{framesPerSecond, 1};
+    spa_fraction fewestImages{1, 1};
     return static_cast<const spa_pod *>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
         SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
         SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA),
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &smallestSize, &largestSize),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &slowestRate, &fastestRate)));
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &slowestRate, &fastestRate),
+        SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction(&mostImages, &fewestImages, &mostImages)));
 }
 
 // Shared memory only, mapped by PipeWire; no GPU buffers.
@@ -224,9 +233,10 @@ void PipeWireStream::acceptFormat(const spa_pod *param)
         return;
     }
     m_size = {int(info.size.width), int(info.size.height)};
-    qCDebug(lcPipeWire, "The video is %s at %dx%d", info.format == SPA_VIDEO_FORMAT_BGRx ? "BGRx" : "BGRA",
-            m_size.width, m_size.height);
-    m_wholeImageNext = true;
+    qCDebug(lcPipeWire, "The video is %s at %dx%d, at most %u/%u images a second",
+            info.format == SPA_VIDEO_FORMAT_BGRx ? "BGRx" : "BGRA", m_size.width, m_size.height, info.max_framerate.num,
+            info.max_framerate.denom);
+    m_damageLost = true;
     m_callbacks.sizeChosen(m_size);
 
     std::array<std::uint8_t, 1024> storage{};
@@ -247,35 +257,42 @@ void PipeWireStream::readBuffers()
     while (pw_buffer *buffer = pw_stream_dequeue_buffer(m_stream)) {
         const spa_buffer &spa = *buffer->buffer;
         // The damage is the change since the producer's buffer before, which is only what we read
-        // last when no buffer was dropped in between: the buffers' numbers must follow on.
+        // last when no buffer was dropped in between: the buffers' numbers must follow on. A
+        // producer that numbers nothing (all zeros) never earns that trust.
         const std::optional<std::uint64_t> sequence = bufferSequence(spa);
         const bool followsOn = sequence && m_lastSequence && *sequence == *m_lastSequence + 1;
         if (sequence && m_lastSequence && !followsOn && *sequence != *m_lastSequence) {
-            qCDebug(lcPipeWire, "Buffer %llu came after %llu: all of its image counts as changed",
+            qCDebug(lcPipeWire, "Buffer %llu came after %llu: its damage is found by comparison",
                     static_cast<unsigned long long>(*sequence), static_cast<unsigned long long>(*m_lastSequence));
         }
         m_lastSequence = sequence;
-        const ImageDamage damage = !bufferHoldsImage(spa)           ? ImageDamage(size)
-                                   : m_wholeImageNext || !followsOn ? ImageDamage::all(size)
-                                                                    : bufferDamage(spa, size);
-        if (!damage.isEmpty() && !m_ended) {
-            const spa_data &plane = spa.datas[0];
-            const qsizetype rowBytes = qsizetype(m_size.width) * 4;
-            const qsizetype stride = plane.chunk->stride > 0 ? plane.chunk->stride : rowBytes;
-            // A producer's promise about its buffer is checked before any pixel is read. A change
-            // that is not passed on makes the next image all new, as only it shows that change.
-            const qsizetype needed = stride * (m_size.height - 1) + rowBytes;
-            m_wholeImageNext = stride < rowBytes || plane.chunk->offset > plane.maxsize ||
-                               needed > qsizetype(plane.maxsize - plane.chunk->offset);
-            if (!m_wholeImageNext) {
-                m_callbacks.changed({.pixels = static_cast<const std::uint8_t *>(plane.data) + plane.chunk->offset,
-                                     .bytesPerLine = stride,
-                                     .width = m_size.width,
-                                     .height = m_size.height},
-                                    damage);
+        if (bufferHoldsImage(spa) && !m_ended) {
+            const std::optional<ImageDamage> damage =
+                m_damageLost || !followsOn ? std::nullopt : bufferDamage(spa, size);
+            if (!damage || !damage->isEmpty()) {
+                pass(spa, damage);
             }
         }
         pw_stream_queue_buffer(m_stream, buffer);
+    }
+}
+
+void PipeWireStream::pass(const spa_buffer &buffer, const std::optional<ImageDamage> &damage)
+{
+    const spa_data &plane = buffer.datas[0];
+    const qsizetype rowBytes = qsizetype(m_size.width) * 4;
+    const qsizetype stride = plane.chunk->stride > 0 ? plane.chunk->stride : rowBytes;
+    // A producer's promise about its buffer is checked before any pixel is read. A change that is
+    // not passed on leaves the next image's damage short of it.
+    const qsizetype needed = stride * (m_size.height - 1) + rowBytes;
+    m_damageLost = stride < rowBytes || plane.chunk->offset > plane.maxsize ||
+                   needed > qsizetype(plane.maxsize - plane.chunk->offset);
+    if (!m_damageLost) {
+        m_callbacks.changed({.pixels = static_cast<const std::uint8_t *>(plane.data) + plane.chunk->offset,
+                             .bytesPerLine = stride,
+                             .width = m_size.width,
+                             .height = m_size.height},
+                            damage);
     }
 }
 

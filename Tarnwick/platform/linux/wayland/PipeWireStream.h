@@ -20,17 +20,18 @@ namespace tarnwick {
 
 // One PipeWire video stream of a screen, read on the thread that opens it: PipeWire's loop runs
 // inside that thread's Qt event loop, so its callbacks run there too and need no locks. It takes
-// BGRx or BGRA frames in shared memory only and passes on those that show a change (the first
-// one always), with their damage; a still screen costs nothing. The stream ends at most once,
-// with a sentence for the person.
+// BGRx or BGRA frames in shared memory only and passes on those that may show a change (the first
+// one always), with their damage where the producer's word holds; a still screen costs nothing. The stream ends at most
+// once, with a sentence for the person.
 class PipeWireStream final : public QObject {
 public:
     struct Callbacks {
         // The size of the images to come, in pixels; called again if it changes.
         std::function<void(FrameSize size)> sizeChosen;
-        // A new image and where it differs from the one passed on before it; its pixels are the
-        // stream's until the call returns.
-        std::function<void(const BgraImageView &image, const ImageDamage &damage)> changed;
+        // A new image and where it differs from the one passed on before it, or none when the
+        // producer's word cannot be trusted for that; its pixels are the stream's until the call
+        // returns.
+        std::function<void(const BgraImageView &image, const std::optional<ImageDamage> &damage)> changed;
         std::function<void(const QString &description)> ended;
     };
 
@@ -53,6 +54,7 @@ private:
     void iterate();
     void acceptFormat(const spa_pod *param);
     void readBuffers();
+    void pass(const spa_buffer &buffer, const std::optional<ImageDamage> &damage);
     void end(const QString &description);
 
     Callbacks m_callbacks;
@@ -67,7 +69,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_nodeId = PW_ID_ANY;
     FrameSize m_size;
-    bool m_wholeImageNext = true;                // the first image, or one after an image that was not passed on
+    bool m_damageLost = true;                    // the first image, or one after an image that was not passed on
     std::optional<std::uint64_t> m_lastSequence; // of the buffer read last
     bool m_ended = false;
 };

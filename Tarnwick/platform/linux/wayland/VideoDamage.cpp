@@ -55,11 +55,11 @@ std::optional<std::uint64_t> bufferSequence(const spa_buffer &buffer)
     return header->seq;
 }
 
-ImageDamage bufferDamage(const spa_buffer &buffer, QSize imageSize)
+std::optional<ImageDamage> bufferDamage(const spa_buffer &buffer, QSize imageSize)
 {
     spa_meta *metadata = spa_buffer_find_meta(lookable(buffer), SPA_META_VideoDamage);
     if (metadata == nullptr) {
-        return ImageDamage::all(imageSize);
+        return std::nullopt;
     }
     // The regions end at the first empty one or with the metadata. A producer with more than
     // there is room for sends their bounds, or the whole image.

@@ -21,8 +21,8 @@ namespace tarnwick {
 [[nodiscard]] std::optional<std::uint64_t> bufferSequence(const spa_buffer &buffer);
 
 // Where a video buffer's image of the given size differs from the producer's image before it, as
-// its damage metadata says, in the buffer's pixels. A buffer without damage metadata is all new;
-// an empty damage means a still screen.
-[[nodiscard]] ImageDamage bufferDamage(const spa_buffer &buffer, QSize imageSize);
+// its damage metadata says, in the buffer's pixels; none when the buffer has no damage metadata.
+// An empty damage means a still screen.
+[[nodiscard]] std::optional<ImageDamage> bufferDamage(const spa_buffer &buffer, QSize imageSize);
 
 } // namespace tarnwick

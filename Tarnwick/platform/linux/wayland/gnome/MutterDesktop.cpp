@@ -28,6 +28,7 @@ MutterDesktop::MutterDesktop(QDBusConnection bus, QObject *parent)
     connect(watch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         qCDebug(lcMutter, "GNOME's remote-desktop API went away");
         m_available = false;
+        endSharing(u"GNOME’s compositor went away."_s);
     });
 }
 
@@ -64,14 +65,52 @@ std::optional<CaptureDisplay> MutterDesktop::display(const QString &displayID) c
 
 std::unique_ptr<MutterSession> MutterDesktop::openSession(const QString &connector, MutterSession::Callbacks callbacks)
 {
+    // A session that had started and then ends on GNOME's side takes sharing with it; one that
+    // never started is only a failed capture.
+    auto started = std::make_shared<bool>(false);
+    callbacks.started = [started, inner = std::move(callbacks.started)](quint32 nodeId) {
+        *started = true;
+        inner(nodeId);
+    };
+    callbacks.ended = [this, started, inner = std::move(callbacks.ended)](const QString &description) {
+        inner(description);
+        if (*started) {
+            endSharing(description);
+        }
+    };
     auto session = std::make_unique<MutterSession>(m_bus, connector, std::move(callbacks));
     m_session = session.get();
+    m_sharingEnded = false;
     return session;
 }
 
 MutterSession *MutterDesktop::currentSession() const
 {
     return m_session && !m_session->hasEnded() ? m_session.data() : nullptr;
+}
+
+void MutterDesktop::streamEnded(const QString &description)
+{
+    if (currentSession() != nullptr) {
+        endSharing(description);
+    }
+}
+
+// Queued: the receiver may let the session go, which is not to happen inside its own callback.
+void MutterDesktop::watchSharing(QObject &receiver, std::function<void(const QString &description)> ended) const
+{
+    connect(this, &MutterDesktop::sharingEnded, &receiver, std::move(ended), Qt::QueuedConnection);
+}
+
+// The compositor's going, the session's close and the stream's end come together, in any order:
+// the first says why.
+void MutterDesktop::endSharing(const QString &description)
+{
+    if (std::exchange(m_sharingEnded, true)) {
+        return;
+    }
+    qCDebug(lcMutter, "Sharing can't go on: %s", qUtf8Printable(description));
+    Q_EMIT sharingEnded(description);
 }
 
 } // namespace tarnwick

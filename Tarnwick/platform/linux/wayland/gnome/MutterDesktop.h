@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,8 @@ namespace tarnwick {
 // GNOME's compositor as capture and input share it: its monitors, and the one session a phone
 // watches, through which input goes. Main thread only.
 class MutterDesktop final : public QObject {
+    Q_OBJECT
+
 public:
     explicit MutterDesktop(QDBusConnection bus, QObject *parent = nullptr);
 
@@ -40,11 +43,26 @@ public:
     // The newest session, while it exists and has not ended; null otherwise.
     [[nodiscard]] MutterSession *currentSession() const;
 
+    // The current session's screen stream ended, and with it what the session shares.
+    void streamEnded(const QString &description);
+
+    // Tells `ended`, from the main loop, that sharing can no longer go on: the compositor went
+    // away, or the session that had started ended without being stopped.
+    void watchSharing(QObject &receiver, std::function<void(const QString &description)> ended) const;
+
+Q_SIGNALS:
+    // Once for each session that ends so, and when the compositor goes, with the sentence that
+    // says why.
+    void sharingEnded(const QString &description);
+
 private:
+    void endSharing(const QString &description);
+
     QDBusConnection m_bus;
     MutterDisplayConfig m_displays;
     QPointer<MutterSession> m_session;
     bool m_available = false;
+    bool m_sharingEnded = false; // told since the newest session opened
 };
 
 } // namespace tarnwick

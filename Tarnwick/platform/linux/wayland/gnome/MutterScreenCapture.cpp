@@ -51,17 +51,21 @@ void MutterScreenCapture::start(const QString &displayID, StartCompletion comple
             }
             completion(std::move(failure));
         });
+    // Before the stream is there the start fails; after, the end of GNOME's side stops the
+    // capture with the sentence that stops sharing, so the phone hears what the person sees.
     m_session = m_desktop->openSession(
         displayID, {.started = [this, run, finish](quint32 nodeId) { openStream(run, nodeId, *finish); },
                     .ended =
-                        [this, run, finish](const QString &description) {
-                            // Before the stream is there the start fails; after, the capture stops.
+                        [this, finish](const QString &description) {
                             if (m_stream == nullptr) {
                                 postStarted(*finish, description);
-                            } else {
-                                postError(run, description);
                             }
                         }});
+    connect(m_desktop.get(), &MutterDesktop::sharingEnded, this, [this, run](const QString &description) {
+        if (m_stream != nullptr) {
+            postError(run, description);
+        }
+    });
     m_session->start();
 }
 
@@ -73,7 +77,18 @@ void MutterScreenCapture::openStream(Run run, quint32 nodeId, const StartComplet
     auto *stream = new PipeWireCaptureStream(
         FrameSize{m_display.width(), m_display.height()},
         [this, run](QByteArray jpeg) { postFrame(run, std::move(jpeg)); },
-        [this, run](QString description) { postError(run, std::move(description)); });
+        [this, run](const QString &description) {
+            // GNOME may say only later that the session is over, or not at all: a stream gone is
+            // sharing gone.
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, description] {
+                    if (isCurrent(run)) {
+                        m_desktop->streamEnded(description);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     stream->moveToThread(&m_thread);
     m_stream = stream;
     // GNOME's stream is on the session's own PipeWire daemon.
@@ -102,6 +117,7 @@ void MutterScreenCapture::stop()
         return;
     }
     endRun();
+    disconnect(m_desktop.get(), &MutterDesktop::sharingEnded, this, nullptr);
     m_session.reset();
     if (PipeWireCaptureStream *stream = std::exchange(m_stream, nullptr)) {
         stream->deleteLater();
