@@ -83,6 +83,15 @@ std::optional<QString> HostProcess::stop()
     if (m_process.exitCode() != 0) {
         return u"tarnwick exited with status %1 after TERM (its messages are above)"_s.arg(m_process.exitCode());
     }
+    // Avahi forgets the service a moment after its owner is gone; a host started before then would
+    // be taken for the one that left, at a port where nothing listens any more.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (advertisedPort()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return u"Avahi still advertised tarnwick's service 10 s after it quit"_s;
+        }
+        QThread::msleep(200);
+    }
     return std::nullopt;
 }
 
