@@ -56,7 +56,8 @@ for ((tries = 0; tries < 100; tries++)); do
 done
 tray_up || { echo "portal_grant.sh: our StatusNotifier tray did not come up" >&2; exit 1; }
 
-# What the person does once tarnwick is in the tray, ready to be asked.
+# What the person does each time a tarnwick is in the tray, ready to be asked: the benchmark
+# starts one for each number of cores, and this portal keeps no grant from one to the next.
 grant() {
     local tries
     for ((tries = 0; tries < 300; tries++)); do
@@ -68,15 +69,37 @@ grant() {
     "${tray[@]}" click "Start sharing" || { wait "$answerer" || true; return 1; }
     wait "$answerer"
 }
-grant &
+# The tray's items as its watcher lists them: asking the watcher, not tarnwick, keeps the wait
+# out of tarnwick's figures.
+tray_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -o 'string "[^"]*"' || true
+}
+grant_each() {
+    local granted current
+    grant || exit 1
+    granted=$(tray_items)
+    while :; do
+        sleep 0.2
+        # The next tarnwick registers an item of its own.
+        current=$(tray_items)
+        if [ -n "$current" ] && [ "$current" != "$granted" ]; then
+            granted=$current
+            grant || exit 1
+        fi
+    done
+}
+grant_each &
 pids+=($!)
-granted=${pids[-1]}
+granting=${pids[-1]}
 
 status=0
 "$@" || status=$?
 answered=0
-wait "$granted" || answered=$?
-unset 'pids[-1]'
+if ! kill -0 "$granting" 2>/dev/null; then
+    wait "$granting" || answered=$?
+fi
 if [ "$answered" -ne 0 ]; then
     echo "portal_grant.sh: sharing was not granted through the tray and the portal's dialog" >&2
     [ "$status" -ne 0 ] || status=1
