@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <utility>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -176,7 +177,17 @@ void TestMutterSession::theLastOfQuickChangesArrives()
             QTest::qWait(15);
             m_client->changeColour();
         }
-        QTest::qWait(1000);
+        // Once no frame has come for a second: a loaded machine may bring the last change late.
+        qsizetype seen = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (std::exchange(seen, phone.frames.size()) == phone.frames.size()) {
+                    return true;
+                }
+                QTest::qWait(1000);
+                return false;
+            },
+            timeout));
         last = phone.frames.last().pixelColor(100, 100);
     }
     QTRY_VERIFY_WITH_TIMEOUT(desktop.host->status().endsWith(ready), timeout);

@@ -51,7 +51,8 @@ says() {
     status_lines | grep -qxF -- "$1"
 }
 
-# SIGTERM ends tarnwick, and with it script, within SECONDS.
+# SIGTERM ends tarnwick, and with it script, within SECONDS. A call left unanswered would hold it
+# for D-Bus's 25 s; a few seconds leave room for a loaded machine.
 quit_within() {
     kill -TERM "$tarnwick_pid"
     finish "$script_pid" "$1" || fail "tarnwick did not quit within $1 s of SIGTERM"
@@ -112,13 +113,13 @@ launch
 # Long enough for the start to be waiting on the keyring.
 sleep 2
 tarnwick_running
-quit_within 2
+quit_within 5
 
 step "a keyring that does not answer ends the start with one sentence"
 launch
 eventually 75 says "$keyring_missing" || fail "after 75 s tarnwick still said “$(status_lines | tail -n 1)”"
 [ "$(status_lines)" = "Your Mac, ready to go."$'\n'"$keyring_missing" ] ||
     fail "tarnwick said more than the one sentence: $(status_lines)"
-quit_within 2
+quit_within 5
 
 passed

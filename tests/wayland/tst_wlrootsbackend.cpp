@@ -388,11 +388,18 @@ void TestWlrootsBackend::theLastOfQuickChangesReachesTheFrames()
         client.changeColour();
         QTest::qWait(10);
     }
-    QVERIFY(settles(record));
-    const QColor last = screenshot().pixelColor(960, 540);
-    QVERIFY(last.isValid());
-    QVERIFY2(closeTo(record.frames.last().pixelColor(720, 405), last),
-             qPrintable(record.frames.last().pixelColor(720, 405).name() + u" shown, "_s + last.name() + u" last"_s));
+    // On a loaded machine the last change may reach the screen and the frames late: what counts is
+    // that the frames come to show the screen as it is, not how soon.
+    QColor shown;
+    QColor last;
+    const bool caughtUp = QTest::qWaitFor(
+        [&] {
+            last = screenshot().pixelColor(960, 540);
+            shown = record.frames.last().pixelColor(720, 405);
+            return last.isValid() && closeTo(shown, last);
+        },
+        timeout);
+    QVERIFY2(caughtUp, qPrintable(shown.name() + u" shown, "_s + last.name() + u" last"_s));
 }
 
 void TestWlrootsBackend::theDamageIsWhatTheCompositorSaysChanged()
