@@ -14,21 +14,15 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-const QString remoteDesktopService = u"org.gnome.Mutter.RemoteDesktop"_s;
-
-} // namespace
-
 MutterDesktop::MutterDesktop(QDBusConnection bus, QObject *parent)
     : QObject(parent), m_bus(std::move(bus)), m_displays(m_bus, this)
 {
     auto *watch =
-        new QDBusServiceWatcher(remoteDesktopService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        new QDBusServiceWatcher(mutterRemoteDesktopService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         qCDebug(lcMutter, "GNOME's remote-desktop API went away");
         m_available = false;
-        endSharing(u"GNOME’s compositor went away."_s);
+        endSharing(mutterCompositorGone);
     });
 }
 
@@ -39,13 +33,13 @@ std::optional<QString> MutterDesktop::probe(int timeoutMilliseconds)
         return m_displays.displays().failure();
     }
     const QDBusMessage session =
-        m_bus.call(QDBusMessage::createMethodCall(remoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s,
-                                                  remoteDesktopService, u"CreateSession"_s),
+        m_bus.call(QDBusMessage::createMethodCall(mutterRemoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s,
+                                                  mutterRemoteDesktopService, u"CreateSession"_s),
                    QDBus::Block, timeoutMilliseconds);
     if (session.type() == QDBusMessage::ErrorMessage || session.arguments().isEmpty()) {
         return session.errorMessage();
     }
-    m_bus.send(QDBusMessage::createMethodCall(remoteDesktopService,
+    m_bus.send(QDBusMessage::createMethodCall(mutterRemoteDesktopService,
                                               session.arguments().first().value<QDBusObjectPath>().path(),
                                               u"org.gnome.Mutter.RemoteDesktop.Session"_s, u"Stop"_s));
     m_available = true;

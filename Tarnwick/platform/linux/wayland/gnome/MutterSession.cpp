@@ -18,7 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-const QString remoteDesktopService = u"org.gnome.Mutter.RemoteDesktop"_s;
 const QString remoteDesktopSession = u"org.gnome.Mutter.RemoteDesktop.Session"_s;
 const QString screenCastService = u"org.gnome.Mutter.ScreenCast"_s;
 
@@ -41,10 +40,9 @@ QString refused(const QDBusMessage &answer)
 
 MutterSession::MutterSession(QDBusConnection bus, QString connector, Callbacks callbacks, QObject *parent)
     : QObject(parent), m_bus(std::move(bus)), m_connector(std::move(connector)), m_callbacks(std::move(callbacks)),
-      m_compositorWatch(remoteDesktopService, m_bus, QDBusServiceWatcher::WatchForUnregistration)
+      m_compositorWatch(mutterRemoteDesktopService, m_bus, QDBusServiceWatcher::WatchForUnregistration)
 {
-    connect(&m_compositorWatch, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { end(u"GNOME’s compositor went away."_s); });
+    connect(&m_compositorWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] { end(mutterCompositorGone); });
     m_inputSettling.setSingleShot(true);
     m_inputSettling.setInterval(inputSettlingTime);
     connect(&m_inputSettling, &QTimer::timeout, this, [this] {
@@ -61,41 +59,41 @@ MutterSession::~MutterSession()
     if (!m_sessionPath.isEmpty()) {
         qCDebug(lcMutter, "Stopping the session %s", qUtf8Printable(m_sessionPath));
         m_bus.send(
-            QDBusMessage::createMethodCall(remoteDesktopService, m_sessionPath, remoteDesktopSession, u"Stop"_s));
+            QDBusMessage::createMethodCall(mutterRemoteDesktopService, m_sessionPath, remoteDesktopSession, u"Stop"_s));
     }
 }
 
 void MutterSession::start()
 {
-    callAsync(
-        m_bus,
-        QDBusMessage::createMethodCall(remoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s, remoteDesktopService,
-                                       u"CreateSession"_s),
-        *this, [this](const QDBusMessage &answer) {
-            if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {
-                end(refused(answer));
-                return;
-            }
-            m_sessionPath = answer.arguments().first().value<QDBusObjectPath>().path();
-            qCDebug(lcMutter, "Remote-desktop session %s", qUtf8Printable(m_sessionPath));
-            m_closed = std::make_unique<DBusSignalSubscription>(
-                m_bus,
-                DBusSignalSubscription::Source{remoteDesktopService, m_sessionPath, remoteDesktopSession, u"Closed"_s},
-                [this](const QDBusMessage &) {
-                    m_sessionPath.clear(); // nothing left to stop
-                    end(u"GNOME ended the screen sharing session."_s);
-                });
-            QDBusMessage get = QDBusMessage::createMethodCall(remoteDesktopService, m_sessionPath,
-                                                              u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-            get << remoteDesktopSession << u"SessionId"_s;
-            callAsync(m_bus, get, *this, [this](const QDBusMessage &id) {
-                if (id.type() == QDBusMessage::ErrorMessage || id.arguments().isEmpty()) {
-                    end(refused(id));
-                    return;
-                }
-                createScreenCast(id.arguments().first().value<QDBusVariant>().variant().toString());
-            });
-        });
+    callAsync(m_bus,
+              QDBusMessage::createMethodCall(mutterRemoteDesktopService, u"/org/gnome/Mutter/RemoteDesktop"_s,
+                                             mutterRemoteDesktopService, u"CreateSession"_s),
+              *this, [this](const QDBusMessage &answer) {
+                  if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty()) {
+                      end(refused(answer));
+                      return;
+                  }
+                  m_sessionPath = answer.arguments().first().value<QDBusObjectPath>().path();
+                  qCDebug(lcMutter, "Remote-desktop session %s", qUtf8Printable(m_sessionPath));
+                  m_closed = std::make_unique<DBusSignalSubscription>(
+                      m_bus,
+                      DBusSignalSubscription::Source{mutterRemoteDesktopService, m_sessionPath, remoteDesktopSession,
+                                                     u"Closed"_s},
+                      [this](const QDBusMessage &) {
+                          m_sessionPath.clear(); // nothing left to stop
+                          end(u"GNOME ended the screen sharing session."_s);
+                      });
+                  QDBusMessage get = QDBusMessage::createMethodCall(mutterRemoteDesktopService, m_sessionPath,
+                                                                    u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+                  get << remoteDesktopSession << u"SessionId"_s;
+                  callAsync(m_bus, get, *this, [this](const QDBusMessage &id) {
+                      if (id.type() == QDBusMessage::ErrorMessage || id.arguments().isEmpty()) {
+                          end(refused(id));
+                          return;
+                      }
+                      createScreenCast(id.arguments().first().value<QDBusVariant>().variant().toString());
+                  });
+              });
 }
 
 void MutterSession::createScreenCast(const QString &sessionID)
@@ -149,13 +147,14 @@ void MutterSession::recordMonitor(const QString &screenCastPath)
 
 void MutterSession::startSession()
 {
-    callAsync(m_bus,
-              QDBusMessage::createMethodCall(remoteDesktopService, m_sessionPath, remoteDesktopSession, u"Start"_s),
-              *this, [this](const QDBusMessage &answer) {
-                  if (answer.type() == QDBusMessage::ErrorMessage) {
-                      end(refused(answer));
-                  }
-              });
+    callAsync(
+        m_bus,
+        QDBusMessage::createMethodCall(mutterRemoteDesktopService, m_sessionPath, remoteDesktopSession, u"Start"_s),
+        *this, [this](const QDBusMessage &answer) {
+            if (answer.type() == QDBusMessage::ErrorMessage) {
+                end(refused(answer));
+            }
+        });
 }
 
 void MutterSession::movePointer(QPointF position)
@@ -195,7 +194,7 @@ void MutterSession::send(const Input &input)
         return;
     }
     QDBusMessage call =
-        QDBusMessage::createMethodCall(remoteDesktopService, m_sessionPath, remoteDesktopSession, input.method);
+        QDBusMessage::createMethodCall(mutterRemoteDesktopService, m_sessionPath, remoteDesktopSession, input.method);
     call.setArguments(input.onStream ? QList<QVariant>{m_streamPath} + input.arguments : input.arguments);
     m_bus.send(call);
 }

@@ -19,6 +19,11 @@
 
 namespace tarnwick {
 
+// GNOME's remote-desktop API on the session bus: while its name has an owner, the compositor runs.
+inline const QString mutterRemoteDesktopService = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+// What a session and sharing end with when that name loses its owner.
+inline const QString mutterCompositorGone = QStringLiteral("GNOME’s compositor went away.");
+
 // One remote-desktop session of GNOME's compositor with a linked screen cast of one monitor, the
 // pointer drawn in: the screen comes as a PipeWire node of the session's default daemon, input
 // goes through the session. GNOME shows that the screen is shared for as long as it lasts. Every
