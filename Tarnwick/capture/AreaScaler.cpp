@@ -298,12 +298,12 @@ AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
     return {m_down.first[std::size_t(firstRow)], m_down.first[last] + m_down.count[last]};
 }
 
-void AreaScaler::weighRowDown(const std::uint8_t *source, int sourceStride, int sourceTop, int row,
-                              std::uint8_t *output, Scratch &scratch) const
+void AreaScaler::weighRowDown(const std::uint8_t *source, int sourceStride, int row, std::uint8_t *output,
+                              Scratch &scratch) const
 {
     const auto at = std::size_t(row);
     const auto samples = std::size_t(m_from.width) * std::size_t(m_channels);
-    const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at] - sourceTop) * sourceStride;
+    const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
     const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
     weighLinesDown(lines, sourceStride, weights, m_down.count[at], output, samples, scratch.sums.data());
 }
@@ -325,8 +325,8 @@ void AreaScaler::reduceBandAcross(const std::uint8_t *band, int bandStride, int 
     turn(m_channels, scratch.reduced.data(), lanes, output, outputStride, rows, m_to.width);
 }
 
-void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, int sourceTop, std::uint8_t *output,
-                           int outputStride, int firstRow, int lastRow, Scratch &scratch) const
+void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
+                           int firstRow, int lastRow, Scratch &scratch) const
 {
     firstRow = std::clamp(firstRow, 0, m_to.height);
     lastRow = std::clamp(lastRow, firstRow, m_to.height);
@@ -339,16 +339,15 @@ void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, int sou
         std::uint8_t *into = output + std::ptrdiff_t(band - firstRow) * outputStride;
         if (m_from.width == m_to.width) {
             for (int row = 0; row < rows; ++row) {
-                weighRowDown(source, sourceStride, sourceTop, band + row, into + std::ptrdiff_t(row) * outputStride,
-                             scratch);
+                weighRowDown(source, sourceStride, band + row, into + std::ptrdiff_t(row) * outputStride, scratch);
             }
         } else if (m_from.height == m_to.height) {
-            reduceBandAcross(source + std::ptrdiff_t(band - sourceTop) * sourceStride, sourceStride, rows, into,
-                             outputStride, scratch);
+            reduceBandAcross(source + std::ptrdiff_t(band) * sourceStride, sourceStride, rows, into, outputStride,
+                             scratch);
         } else {
             for (int row = 0; row < rows; ++row) {
-                weighRowDown(source, sourceStride, sourceTop, band + row,
-                             scratch.band.data() + std::ptrdiff_t(row) * samples, scratch);
+                weighRowDown(source, sourceStride, band + row, scratch.band.data() + std::ptrdiff_t(row) * samples,
+                             scratch);
             }
             reduceBandAcross(scratch.band.data(), samples, rows, into, outputStride, scratch);
         }

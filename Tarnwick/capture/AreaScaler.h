@@ -38,15 +38,9 @@ public:
 
     // Output rows [firstRow, lastRow) into output, which holds row firstRow first, reading only
     // the source rows sourceRows() names; the rows come out the same as in a scale of the whole
-    // image. source holds the image's rows from sourceTop down, at least those named. Strides are
-    // in bytes.
-    void scaleRows(const std::uint8_t *source, int sourceStride, int sourceTop, std::uint8_t *output, int outputStride,
-                   int firstRow, int lastRow, Scratch &scratch) const;
+    // image. source is the whole image. Strides are in bytes.
     void scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int firstRow,
-                   int lastRow, Scratch &scratch) const
-    {
-        scaleRows(source, sourceStride, 0, output, outputStride, firstRow, lastRow, scratch);
-    }
+                   int lastRow, Scratch &scratch) const;
     void scale(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
                Scratch &scratch) const
     {
@@ -72,7 +66,7 @@ private:
 
     static Axis makeAxis(int from, int to);
     [[nodiscard]] bool empty() const;
-    void weighRowDown(const std::uint8_t *source, int sourceStride, int sourceTop, int row, std::uint8_t *output,
+    void weighRowDown(const std::uint8_t *source, int sourceStride, int row, std::uint8_t *output,
                       Scratch &scratch) const;
     void reduceBandAcross(const std::uint8_t *band, int bandStride, int rows, std::uint8_t *output, int outputStride,
                           Scratch &scratch) const;

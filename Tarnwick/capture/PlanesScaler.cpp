@@ -5,12 +5,10 @@
 
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace tarnwick {
 
@@ -31,30 +29,6 @@ std::size_t area(FrameSize size)
 FrameSize chromaSize(FrameSize size)
 {
     return {(size.width + 1) / 2, (size.height + 1) / 2};
-}
-
-// libyuv's box at exactly 1/2 averages each 2×2 block, so sides must be even.
-int halvingsFor(FrameSize from, FrameSize to)
-{
-    int halvings = 0;
-    while (to.width > 0 && to.height > 0 && from.width % 2 == 0 && from.height % 2 == 0 && from.width / 2 >= to.width &&
-           from.height / 2 >= to.height) {
-        from = {from.width / 2, from.height / 2};
-        ++halvings;
-    }
-    return halvings;
-}
-
-FrameSize halved(FrameSize size, int halvings)
-{
-    return {size.width >> halvings, size.height >> halvings};
-}
-
-bool isThreeQuarters(FrameSize from, FrameSize to)
-{
-    return 4 * to.width == 3 * from.width && 4 * to.height == 3 * from.height &&
-           4 * chromaSize(to).width == 3 * chromaSize(from).width &&
-           4 * chromaSize(to).height == 3 * chromaSize(from).height;
 }
 
 } // namespace
@@ -79,37 +53,27 @@ PlanesScaler::QuarterSpan PlanesScaler::quarterSpan(int firstRow, int lastRow) c
     span.chromaLast = std::min(chroma.height, (chromaLast + 2) / 3 * 3);
     // Chroma row j of the converted image is made of image rows 2j and 2j + 1.
     span.sourceFirst = std::min(span.lumaFirst / 3 * 4, span.chromaFirst / 3 * 8);
-    span.sourceLast = std::min(m_boxedSize.height, std::max(span.lumaLast / 3 * 4, span.chromaLast / 3 * 8));
+    span.sourceLast = std::min(m_sourceSize.height, std::max(span.lumaLast / 3 * 4, span.chromaLast / 3 * 8));
     return span;
 }
 
 PlanesScaler::PlanesScaler(FrameSize sourceSize, FrameSize outputSize)
-    : m_sourceSize(sourceSize), m_outputSize(outputSize), m_halvings(halvingsFor(sourceSize, outputSize)),
-      m_boxedSize(halved(sourceSize, m_halvings)), m_threeQuarters(isThreeQuarters(m_boxedSize, outputSize)),
-      m_down(m_boxedSize, {m_boxedSize.width, outputSize.height}, 4),
-      m_luma({m_boxedSize.width, bandRows}, {outputSize.width, bandRows}, 1),
-      m_chroma({chromaSize(m_boxedSize).width, bandRows}, {chromaSize(outputSize).width, bandRows}, 1)
+    : m_sourceSize(sourceSize), m_outputSize(outputSize),
+      m_threeQuarters(4 * outputSize.width == 3 * sourceSize.width && 4 * outputSize.height == 3 * sourceSize.height &&
+                      4 * chromaSize(outputSize).width == 3 * chromaSize(sourceSize).width &&
+                      4 * chromaSize(outputSize).height == 3 * chromaSize(sourceSize).height),
+      m_down(sourceSize, {sourceSize.width, outputSize.height}, 4),
+      m_luma({sourceSize.width, bandRows}, {outputSize.width, bandRows}, 1),
+      m_chroma({chromaSize(sourceSize).width, bandRows}, {chromaSize(outputSize).width, bandRows}, 1)
 {
 }
 
 PlanesScaler::Scratch PlanesScaler::makeScratch() const
 {
     Scratch scratch;
-    const int width = m_boxedSize.width;
-    const int chromaWidth = chromaSize(m_boxedSize).width;
+    const int width = m_sourceSize.width;
+    const int chromaWidth = chromaSize(m_sourceSize).width;
     const int outputChromaWidth = chromaSize(m_outputSize).width;
-    // The most rows of the halved image a band reads.
-    int mostRows = 0;
-    for (int first = 0; first < m_outputSize.height; first += 2) {
-        const int last = std::min(m_outputSize.height, first + (m_threeQuarters ? quarterRows : bandRows));
-        const AreaScaler::RowSpan span = boxedSourceRows(first, last);
-        mostRows = std::max(mostRows, span.last - span.first);
-    }
-    for (int halving = 1; halving <= std::min(m_halvings, 2); ++halving) {
-        // Each halving's rows are half those of the one before; the first is the largest.
-        scratch.halved[halving - 1].resize(
-            area({halved(m_sourceSize, halving).width * 4, mostRows << (m_halvings - halving)}));
-    }
     if (m_threeQuarters) {
         QuarterSpan most;
         for (int first = 0; first < m_outputSize.height; first += 2) {
@@ -125,7 +89,7 @@ PlanesScaler::Scratch PlanesScaler::makeScratch() const
         scratch.scaledChroma.resize(2 * area({outputChromaWidth, most.chromaLast}));
         return scratch;
     }
-    if (m_boxedSize.height != m_outputSize.height) {
+    if (m_sourceSize.height != m_outputSize.height) {
         scratch.bgra.resize(area({width * 4, bandRows}));
         scratch.down = m_down.makeScratch();
     }
@@ -142,12 +106,6 @@ PlanesScaler::Scratch PlanesScaler::makeScratch() const
 
 AreaScaler::RowSpan PlanesScaler::sourceRows(int firstRow, int lastRow) const
 {
-    const AreaScaler::RowSpan boxed = boxedSourceRows(firstRow, lastRow);
-    return {boxed.first << m_halvings, boxed.last << m_halvings};
-}
-
-AreaScaler::RowSpan PlanesScaler::boxedSourceRows(int firstRow, int lastRow) const
-{
     if (!m_threeQuarters) {
         return m_down.sourceRows(firstRow, lastRow);
     }
@@ -158,29 +116,6 @@ AreaScaler::RowSpan PlanesScaler::boxedSourceRows(int firstRow, int lastRow) con
     }
     const QuarterSpan span = quarterSpan(firstRow, lastRow);
     return {span.sourceFirst, span.sourceLast};
-}
-
-// The halved rows of each step are made from twice as many of the step before, all in the
-// scratch; only the first step reads the image.
-std::optional<PlanesScaler::BoxedRows> PlanesScaler::boxedRows(const BgraImageView &image, int first, int last,
-                                                               Scratch &scratch) const
-{
-    const int bytesPerLine = int(image.bytesPerLine);
-    BoxedRows rows{image.pixels + (std::ptrdiff_t(first) << m_halvings) * bytesPerLine, bytesPerLine, first};
-    FrameSize level = m_sourceSize;
-    for (int halving = 1; halving <= m_halvings; ++halving) {
-        const int count = (last - first) << (m_halvings - halving);
-        const int width = level.width / 2;
-        std::uint8_t *into = scratch.halved[(halving - 1) % 2].data();
-        if (libyuv::ARGBScale(rows.pixels, rows.stride, level.width, count * 2, into, width * 4, width, count,
-                              libyuv::kFilterBox) != 0) {
-            return std::nullopt;
-        }
-        rows.pixels = into;
-        rows.stride = width * 4;
-        level = {width, level.height / 2};
-    }
-    return rows;
 }
 
 bool PlanesScaler::scaleRows(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
@@ -210,21 +145,16 @@ bool PlanesScaler::scaleRows(const BgraImageView &image, int firstRow, int lastR
 bool PlanesScaler::areaBand(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
                             Scratch &scratch) const
 {
-    const int width = m_boxedSize.width;
-    const int chromaWidth = chromaSize(m_boxedSize).width;
+    const int width = m_sourceSize.width;
+    const int chromaWidth = chromaSize(m_sourceSize).width;
+    const int bytesPerLine = int(image.bytesPerLine);
     const int rows = lastRow - firstRow;
     const int lumaStride = planes.lumaStride();
     const int chromaStride = planes.chromaStride();
-    const AreaScaler::RowSpan read = boxedSourceRows(firstRow, lastRow);
-    const std::optional<BoxedRows> boxed = boxedRows(image, read.first, read.last, scratch);
-    if (!boxed) {
-        return false;
-    }
-    const std::uint8_t *bgra = boxed->pixels;
-    int bgraStride = boxed->stride;
-    if (m_boxedSize.height != m_outputSize.height) {
-        m_down.scaleRows(boxed->pixels, boxed->stride, boxed->top, scratch.bgra.data(), width * 4, firstRow, lastRow,
-                         scratch.down);
+    const std::uint8_t *bgra = image.pixels + std::ptrdiff_t(firstRow) * bytesPerLine;
+    int bgraStride = bytesPerLine;
+    if (m_sourceSize.height != m_outputSize.height) {
+        m_down.scaleRows(image.pixels, bytesPerLine, scratch.bgra.data(), width * 4, firstRow, lastRow, scratch.down);
         bgra = scratch.bgra.data();
         bgraStride = width * 4;
     }
@@ -261,13 +191,13 @@ bool PlanesScaler::threeQuartersBand(const BgraImageView &image, int firstRow, i
                                      Scratch &scratch) const
 {
     const QuarterSpan span = quarterSpan(firstRow, lastRow);
-    const int width = m_boxedSize.width;
-    const int chromaWidth = chromaSize(m_boxedSize).width;
+    const int width = m_sourceSize.width;
+    const int chromaWidth = chromaSize(m_sourceSize).width;
     const std::ptrdiff_t vPlane = std::ptrdiff_t(chromaWidth) * scratch.chromaRows;
     std::uint8_t *chroma = scratch.chroma.data();
-    const std::optional<BoxedRows> boxed = boxedRows(image, span.sourceFirst, span.sourceLast, scratch);
-    if (!boxed || libyuv::ARGBToJ420(boxed->pixels, boxed->stride, scratch.y.data(), width, chroma, chromaWidth,
-                                     chroma + vPlane, chromaWidth, width, span.sourceLast - span.sourceFirst) != 0) {
+    if (libyuv::ARGBToJ420(image.pixels + std::ptrdiff_t(span.sourceFirst) * image.bytesPerLine,
+                           int(image.bytesPerLine), scratch.y.data(), width, chroma, chromaWidth, chroma + vPlane,
+                           chromaWidth, width, span.sourceLast - span.sourceFirst) != 0) {
         return false;
     }
     const int outputWidth = m_outputSize.width;

@@ -9,7 +9,6 @@
 #include "Tarnwick/capture/YuvPlanes.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace tarnwick {
@@ -25,21 +24,13 @@ struct YuvPlanes {
     [[nodiscard]] YuvPlanesView view() const;
 };
 
-// Turns screen images of one size into the 4:2:0 planes of the frame by area averaging, by bands
-// of output rows. Colour conversion is affine, so it commutes with averaging: each output row is
-// first weighed down from the BGRA rows it covers, those few rows are converted by libyuv
-// (full-range BT.601, chroma of each 2×2 block), and then luma and chroma are reduced across.
-// This reads the image once and converts only output-height rows. A chroma sample is the area
-// average of its 2×2 block of such pixels, so it comes out exact but where a pair of columns
-// straddles a footprint's edge.
-//
-// Below half the image's size on both sides, the rows a band needs are first halved by libyuv's
-// 2×2 box, as often as the frame stays no larger than the halved image, and the halved rows are
-// then averaged as above. Every luma sample is thus the area average of its footprint on the
-// halved image: the exact average of the image but that a footprint's edge falls on whole 2×2
-// boxes, counted by the share of the box covered, so the edge is spread over one more source
-// pixel. Where the footprint covers whole boxes (ratio 2 or 4) it is the exact average; a 1-px
-// grating comes out a flat grey at any such ratio, where the exact average at 8/3 is striped.
+// Turns screen images of one size into the 4:2:0 planes of the frame, every luma sample the exact
+// area average of what it covers, by bands of output rows. Colour conversion is affine, so it
+// commutes with averaging: each output row is first weighed down from the BGRA rows it covers,
+// those few rows are converted by libyuv (full-range BT.601, chroma of each 2×2 block), and then
+// luma and chroma are reduced across. This reads the image once and converts only output-height
+// rows. A chroma sample is the area average of its 2×2 block of such pixels, so it comes out
+// exact but where a pair of columns straddles a footprint's edge.
 //
 // The scaler is the plan alone and never changes: the buffers are the caller's Scratch, so that
 // threads can fill different rows of one set of planes at once, each with its own.
@@ -55,8 +46,7 @@ public:
     private:
         friend class PlanesScaler;
         std::vector<std::uint8_t> bgra, y, chroma, scaledY, scaledChroma;
-        std::vector<std::uint8_t> halved[2]; // the rows of a band halved, once and again
-        int chromaRows = 0;                  // of each of U and V in chroma, one above the other
+        int chromaRows = 0; // of each of U and V in chroma, one above the other
         AreaScaler::Scratch down, luma, chromaScratch;
     };
     [[nodiscard]] Scratch makeScratch() const;
@@ -79,20 +69,7 @@ private:
         int sourceFirst = 0, sourceLast = 0;
     };
 
-    // Rows of the image as the steps after the halving read it, from row top down.
-    struct BoxedRows {
-        const std::uint8_t *pixels = nullptr;
-        int stride = 0;
-        int top = 0;
-    };
-
     [[nodiscard]] QuarterSpan quarterSpan(int firstRow, int lastRow) const;
-    // sourceRows() on the halved image.
-    [[nodiscard]] AreaScaler::RowSpan boxedSourceRows(int firstRow, int lastRow) const;
-    // Rows [first, last) of the halved image, halved into the scratch (the image itself when
-    // there is no halving); none when libyuv refuses them.
-    [[nodiscard]] std::optional<BoxedRows> boxedRows(const BgraImageView &image, int first, int last,
-                                                     Scratch &scratch) const;
     [[nodiscard]] bool areaBand(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
                                 Scratch &scratch) const;
     [[nodiscard]] bool threeQuartersBand(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
@@ -100,15 +77,11 @@ private:
 
     FrameSize m_sourceSize;
     FrameSize m_outputSize;
-    // How often the image is halved, and its size then: what the steps below scale from.
-    int m_halvings;
-    FrameSize m_boxedSize;
-    // Where the (halved) image and the frame are exactly 4:3 on both sides, planes as well
-    // (1920×1080 to 1440×810, and 3840×2160 once halved), the whole image is converted and its
-    // planes are scaled by libyuv's 3/4 box, whose weights are the exact area ones: cheaper there
-    // than weighing the BGRA rows down.
+    // Where image and frame are exactly 4:3 on both sides, planes as well (1920×1080 to 1440×810),
+    // the whole image is converted and its planes are scaled by libyuv's 3/4 box, whose weights
+    // are the exact area ones: cheaper there than weighing the BGRA rows down.
     bool m_threeQuarters;
-    AreaScaler m_down;   // halved BGRA rows, down only
+    AreaScaler m_down;   // BGRA rows, down only
     AreaScaler m_luma;   // a band of luma rows, across only
     AreaScaler m_chroma; // a band of chroma rows, across only
 };

@@ -76,19 +76,6 @@ Field areaAverage(const Field &source, FrameSize to)
     return result;
 }
 
-Field halved(const Field &source)
-{
-    Field result{{source.size.width / 2, source.size.height / 2}, {}};
-    for (int y = 0; y < result.size.height; ++y) {
-        for (int x = 0; x < result.size.width; ++x) {
-            result.samples.push_back((source.at(2 * x, 2 * y) + source.at(2 * x + 1, 2 * y) +
-                                      source.at(2 * x, 2 * y + 1) + source.at(2 * x + 1, 2 * y + 1)) /
-                                     4);
-        }
-    }
-    return result;
-}
-
 YuvPlanes scaled(const GreyScreen &screen, FrameSize to)
 {
     const PlanesScaler scaler(screen.size, to);
@@ -106,78 +93,34 @@ class TestPlanesScaler : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void gratingComesOutFlatGrey_data();
-    void gratingComesOutFlatGrey();
-    void lumaIsTheAreaAverageOfTheHalvedImage_data();
-    void lumaIsTheAreaAverageOfTheHalvedImage();
+    void lumaIsTheExactAreaAverage_data();
+    void lumaIsTheExactAreaAverage();
 };
 
-void TestPlanesScaler::gratingComesOutFlatGrey_data()
+void TestPlanesScaler::lumaIsTheExactAreaAverage_data()
 {
     QTest::addColumn<FrameSize>("from");
     QTest::addColumn<FrameSize>("to");
-    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<double>("bias");
 
-    for (const bool vertical : {true, false}) {
-        const auto row = [vertical](const char *name, FrameSize from, FrameSize to) {
-            QTest::addRow("%s, %s lines", name, vertical ? "vertical" : "horizontal") << from << to << vertical;
-        };
-        row("2", {64, 64}, {32, 32});
-        row("2.67", {128, 72}, {48, 27});
-        row("3.56", {512, 288}, {144, 81});
-    }
+    // libyuv's 3/4 box rounds halves up at each of its two steps: half a level brighter.
+    QTest::addRow("1.33, libyuv's 3/4 box") << FrameSize{128, 72} << FrameSize{96, 54} << 0.5;
+    QTest::addRow("1.78") << FrameSize{128, 72} << FrameSize{72, 40} << 0.0;
+    QTest::addRow("2") << FrameSize{96, 64} << FrameSize{48, 32} << 0.0;
+    QTest::addRow("2.67") << FrameSize{128, 80} << FrameSize{48, 30} << 0.0;
+    QTest::addRow("3.56") << FrameSize{256, 144} << FrameSize{72, 40} << 0.0;
+    QTest::addRow("2 across, 1.5 down") << FrameSize{96, 60} << FrameSize{48, 40} << 0.0;
+    QTest::addRow("2.67, odd sides") << FrameSize{129, 81} << FrameSize{48, 31} << 0.0;
+    QTest::addRow("5.33") << FrameSize{384, 216} << FrameSize{72, 40} << 0.0;
 }
 
-// Alternate black and white lines one pixel wide come out a flat grey of their mean: at 8/3 and
-// 32/9 too, where the exact average of the image would be striped, as the halving averages each
-// pair of lines first.
-void TestPlanesScaler::gratingComesOutFlatGrey()
+// Every luma sample is the exact area average of the image's footprint: the weighing down, the
+// conversion and the reduction across, or libyuv's 3/4 box, compose to it.
+void TestPlanesScaler::lumaIsTheExactAreaAverage()
 {
     QFETCH(FrameSize, from);
     QFETCH(FrameSize, to);
-    QFETCH(bool, vertical);
-
-    GreyScreen screen(from);
-    for (int y = 0; y < from.height; ++y) {
-        for (int x = 0; x < from.width; ++x) {
-            screen.set(x, y, (vertical ? x : y) % 2 == 0 ? 255 : 0);
-        }
-    }
-    const YuvPlanes planes = scaled(screen, to);
-    QCOMPARE(planes.size, to);
-    for (int y = 0; y < to.height; ++y) {
-        for (int x = 0; x < to.width; ++x) {
-            const int luma = planes.y[std::size_t(y) * std::size_t(planes.lumaStride()) + std::size_t(x)];
-            QVERIFY2(std::abs(luma - 127.5) <= 1, qPrintable(QStringLiteral("%1 at %2,%3").arg(luma).arg(x).arg(y)));
-        }
-    }
-    for (const std::vector<std::uint8_t> *chroma : {&planes.u, &planes.v}) {
-        QVERIFY(std::all_of(chroma->begin(), chroma->end(), [](std::uint8_t sample) { return sample == 128; }));
-    }
-}
-
-void TestPlanesScaler::lumaIsTheAreaAverageOfTheHalvedImage_data()
-{
-    QTest::addColumn<FrameSize>("from");
-    QTest::addColumn<FrameSize>("to");
-    QTest::addColumn<int>("halvings");
-
-    QTest::addRow("1.78, none") << FrameSize{128, 72} << FrameSize{72, 40} << 0;
-    QTest::addRow("2, once") << FrameSize{96, 64} << FrameSize{48, 32} << 1;
-    QTest::addRow("2.67, once") << FrameSize{128, 80} << FrameSize{48, 30} << 1;
-    QTest::addRow("3.56, once") << FrameSize{256, 144} << FrameSize{72, 40} << 1;
-    QTest::addRow("2 across, 1.5 down: none") << FrameSize{96, 60} << FrameSize{48, 40} << 0;
-    QTest::addRow("2.67 with an odd side: none") << FrameSize{128, 81} << FrameSize{48, 30} << 0;
-    QTest::addRow("5.33, twice") << FrameSize{384, 216} << FrameSize{72, 40} << 2;
-}
-
-// Every luma sample is the exact area average of its footprint on the image halved by 2×2 boxes
-// as often as the frame stays no larger, and on the image itself where it is not halved.
-void TestPlanesScaler::lumaIsTheAreaAverageOfTheHalvedImage()
-{
-    QFETCH(FrameSize, from);
-    QFETCH(FrameSize, to);
-    QFETCH(int, halvings);
+    QFETCH(double, bias);
 
     GreyScreen screen(from);
     Field source{from, {}};
@@ -188,9 +131,6 @@ void TestPlanesScaler::lumaIsTheAreaAverageOfTheHalvedImage()
             screen.set(x, y, level);
             source.samples.push_back(level);
         }
-    }
-    for (int halving = 0; halving < halvings; ++halving) {
-        source = halved(source);
     }
     const Field expected = areaAverage(source, to);
     const YuvPlanes planes = scaled(screen, to);
@@ -206,9 +146,8 @@ void TestPlanesScaler::lumaIsTheAreaAverageOfTheHalvedImage()
         }
     }
     mean /= double(expected.samples.size());
-    // The rows weighed down and the result rounded, weights in 1/256, and libyuv's boxes (its 2×2
-    // and its 3/4 alike), which round halves up twice each: about half a level brighter a box.
-    QVERIFY2(largest <= 2.5 && mean >= -0.3 && mean <= (halvings > 0 ? 1.1 : 0.3),
+    // The rows weighed down and the result rounded, weights in 1/256.
+    QVERIFY2(largest <= 1.5 && std::abs(mean - bias) <= 0.3,
              qPrintable(QStringLiteral("largest %1, mean %2").arg(largest).arg(mean)));
 }
 
