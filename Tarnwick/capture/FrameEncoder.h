@@ -76,7 +76,6 @@ private:
     YuvPlanes m_planes;
     StripWorkers m_workers;
     std::vector<PlanesScaler::Scratch> m_scratches; // one per strip
-    std::vector<std::uint8_t> m_stripFailed;        // the same
     JpegStripEncoder m_compressor;
     // Whether the planes hold all of the last image given, so that damage can be trusted.
     bool m_planesHeld = false;
