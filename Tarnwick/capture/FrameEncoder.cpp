@@ -30,9 +30,7 @@ FrameEncoder::FrameEncoder(FrameSize sourceSize, FrameSize outputSize, qsizetype
     for (int strip = 0; strip < m_compressor.strips(); ++strip) {
         m_scratches.push_back(m_scaler.makeScratch());
     }
-    m_stripFailed.resize(m_scratches.size());
     m_changed.reserve(std::size_t(m_compressor.mcuRows()));
-    m_rowsToScale.reserve(std::size_t(m_compressor.mcuRows()));
 }
 
 FrameEncoder::~FrameEncoder() = default;
@@ -48,13 +46,22 @@ std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image, const
         return std::nullopt;
     }
     collectChangedRows(damage);
-    if (!scaleChangedRows(image)) {
-        m_planesHeld = false;
-        return std::nullopt;
-    }
-    m_planesHeld = true;
-    // Rows whose compression fails are forgotten by the compressor, which makes them again next time.
-    return m_compressor.encode(m_planes.view(), m_changed);
+    // Rows the compressor makes again though they did not change (their compression failed
+    // before) are scaled again too: the same rows of the same image.
+    const int bandBlocks = m_scaler.rowsAtOnce() / blockRows;
+    const auto scaleRows = [&](int strip, McuRowRange rows) {
+        const int count = std::min(bandBlocks, rows.last - rows.first);
+        const int lastRow = std::min(m_outputSize.height, (rows.first + count) * blockRows);
+        return m_scaler.scaleRows(image, rows.first * blockRows, lastRow, m_planes, m_scratches[std::size_t(strip)])
+                   ? count
+                   : 0;
+    };
+    // Rows whose compression fails are forgotten by the compressor, which makes them again next
+    // time; a strip that failed, to scale or to compress, scaled none of its rows after that, so
+    // the planes are trusted only after a whole frame.
+    std::optional<QByteArray> frame = m_compressor.encode(m_planes.view(), m_changed, RowMaker(scaleRows));
+    m_planesHeld = frame.has_value();
+    return frame;
 }
 
 bool FrameEncoder::acceptsImage(const BgraImageView &image) const
@@ -117,29 +124,6 @@ McuRowRange FrameEncoder::blockRowsReading(int first, int last) const
         }
     }
     return JpegStripEncoder::mcuRowsOf(top, low);
-}
-
-// The rows of blocks to make again, shared out to the strips as the compressor shares them.
-bool FrameEncoder::scaleChangedRows(const BgraImageView &image)
-{
-    m_rowsToScale.clear();
-    for (const McuRowRange &range : m_changed) {
-        for (int row = range.first; row < range.last; ++row) {
-            m_rowsToScale.push_back(row);
-        }
-    }
-    const int strips = stripsFor(m_rowsToScale.size(), this->strips());
-    std::fill(m_stripFailed.begin(), m_stripFailed.end(), std::uint8_t(0));
-    m_workers.run(strips, [&](int strip) {
-        forEachRunInStrip(m_rowsToScale, strip, strips, [&](McuRowRange run) {
-            const int firstRow = run.first * blockRows;
-            const int lastRow = std::min(m_outputSize.height, run.last * blockRows);
-            if (!m_scaler.scaleRows(image, firstRow, lastRow, m_planes, m_scratches[std::size_t(strip)])) {
-                m_stripFailed[std::size_t(strip)] = 1;
-            }
-        });
-    });
-    return std::none_of(m_stripFailed.begin(), m_stripFailed.end(), [](std::uint8_t value) { return value != 0; });
 }
 
 bool FrameEncoder::toPlanes(const BgraImageView &image)

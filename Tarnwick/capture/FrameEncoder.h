@@ -22,11 +22,11 @@ namespace tarnwick {
 
 // Turns screen images of one size into JPEG frames of outputFrameSize(): scaled by area
 // averaging (PlanesScaler), full-range 4:2:0 colour, quality 62, baseline, a restart marker after
-// every row of blocks. A frame's rows are shared out in strips to a few threads, for the scaling
-// and for the compression, so that a large screen takes little longer than a small one; and of an
-// image that changed in a few places only the rows of blocks the change reaches are made again,
-// the rest kept from the frame before. Buffers are made once, so steady capture allocates little
-// but the frames it hands out. Used by one thread at a time.
+// every row of blocks. A frame's rows are shared out in strips to a few threads, each scaling a
+// band of rows just before it compresses them, so that a large screen takes little longer than a
+// small one; and of an image that changed in a few places only the rows of blocks the change
+// reaches are made again, the rest kept from the frame before. Buffers are made once, so steady
+// capture allocates little but the frames it hands out. Used by one thread at a time.
 class FrameEncoder {
 public:
     explicit FrameEncoder(FrameSize sourceSize, qsizetype maximumFrameBytes = maximumPayloadLength);
@@ -69,7 +69,6 @@ public:
 private:
     [[nodiscard]] bool acceptsImage(const BgraImageView &image) const;
     void collectChangedRows(const ImageDamage &damage);
-    [[nodiscard]] bool scaleChangedRows(const BgraImageView &image);
 
     FrameSize m_sourceSize;
     FrameSize m_outputSize;
@@ -77,12 +76,10 @@ private:
     YuvPlanes m_planes;
     StripWorkers m_workers;
     std::vector<PlanesScaler::Scratch> m_scratches; // one per strip
-    std::vector<std::uint8_t> m_stripFailed;        // the same
     JpegStripEncoder m_compressor;
     // Whether the planes hold all of the last image given, so that damage can be trusted.
     bool m_planesHeld = false;
     std::vector<McuRowRange> m_changed; // for the frame under way
-    std::vector<int> m_rowsToScale;     // rows of blocks, in order
 };
 
 } // namespace tarnwick

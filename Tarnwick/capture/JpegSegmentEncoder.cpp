@@ -150,7 +150,7 @@ QByteArray JpegSegmentEncoder::frameHeader()
     }
     // The headers are all out once the first MCU row is: compress that much, keep what precedes
     // the scan's data and drop the rest.
-    if (!compress(nullptr, 0, 1, true)) {
+    if (!compress(nullptr, 0, 1, {}, 0)) {
         return {};
     }
     Compressor &c = *m_compressor;
@@ -159,7 +159,8 @@ QByteArray JpegSegmentEncoder::frameHeader()
     return QByteArray(reinterpret_cast<const char *>(c.output.data()), qsizetype(end));
 }
 
-bool JpegSegmentEncoder::encode(const YuvPlanesView &planes, int firstRow, int lastRow)
+bool JpegSegmentEncoder::encode(const YuvPlanesView &planes, int firstRow, int lastRow, const RowMaker &makeRows,
+                                int strip)
 {
     m_firstRow = m_lastRow = 0;
     if (m_compressor == nullptr || planes.size != m_frameSize || planes.y == nullptr || planes.u == nullptr ||
@@ -168,7 +169,7 @@ bool JpegSegmentEncoder::encode(const YuvPlanesView &planes, int firstRow, int l
         lastRow > mcuRows(m_frameSize)) {
         return false;
     }
-    if (!compress(&planes, firstRow, lastRow, false) || !split(firstRow, lastRow)) {
+    if (!compress(&planes, firstRow, lastRow, makeRows, strip) || !split(firstRow, lastRow)) {
         return false;
     }
     m_firstRow = firstRow;
@@ -208,10 +209,12 @@ void JpegSegmentEncoder::pointRows(const YuvPlanesView &planes, int mcuRow)
     }
 }
 
-// A picture of the strip's height, its own restarts after each MCU row; headerOnly stops after
-// the first row and leaves the compression for the caller to abort.
-bool JpegSegmentEncoder::compress(const YuvPlanesView *planes, int firstRow, int lastRow, bool headerOnly)
+// A picture of the strip's height, its own restarts after each MCU row; without planes it stops
+// after the first row, for the headers, and leaves the compression for the caller to abort.
+bool JpegSegmentEncoder::compress(const YuvPlanesView *planes, int firstRow, int lastRow, const RowMaker &makeRows,
+                                  int strip)
 {
+    const bool headerOnly = planes == nullptr;
     Compressor &c = *m_compressor;
     if (setjmp(c.failed) != 0) {
         jpeg_abort_compress(&c.info);
@@ -222,7 +225,16 @@ bool JpegSegmentEncoder::compress(const YuvPlanesView *planes, int firstRow, int
         JDIMENSION(headerOnly ? m_frameSize.height : std::min(lastRow * mcuHeight, m_frameSize.height) - top);
     jpeg_start_compress(&c.info, TRUE);
     JSAMPARRAY image[] = {m_components[0].rows.data(), m_components[1].rows.data(), m_components[2].rows.data()};
+    int made = makeRows.empty() ? lastRow : firstRow;
     for (int row = firstRow; row < lastRow; ++row) {
+        if (row >= made) {
+            const int count = makeRows(strip, {row, lastRow});
+            if (count <= 0) {
+                jpeg_abort_compress(&c.info);
+                return false;
+            }
+            made = row + count;
+        }
         if (planes != nullptr) {
             pointRows(*planes, row);
         }
@@ -233,50 +245,50 @@ bool JpegSegmentEncoder::compress(const YuvPlanesView *planes, int firstRow, int
         if (headerOnly) {
             return true;
         }
+        m_segments[std::size_t(row)].end = c.written(); // where split() looks for its marker from
     }
     jpeg_finish_compress(&c.info);
     return true;
 }
 
 // Cuts the strip's scan at its markers: a restart after each row but the last, then the end of
-// image. Entropy-coded data stuffs a zero after every 0xFF, so any other 0xFF starts a marker.
+// image. Entropy-coded data stuffs a zero after every 0xFF, so any other 0xFF starts a marker. A
+// row's marker follows within a few bytes of where its last MCU left the output (the bits still
+// held, padded), so only from there is it looked for: scanning the whole scan cost a tenth of a
+// millisecond a frame.
 bool JpegSegmentEncoder::split(int firstRow, int lastRow)
 {
     const std::uint8_t *bytes = m_compressor->output.data();
     const std::size_t size = m_compressor->written();
-    std::size_t at = scanStart(bytes, size);
-    if (at == 0) {
+    std::size_t begin = scanStart(bytes, size);
+    if (begin == 0) {
         return false;
     }
-    std::size_t begin = at;
-    int row = firstRow;
-    while (at < size) {
-        const void *found = std::memchr(bytes + at, 0xff, size - at);
-        if (found == nullptr) {
-            return false;
-        }
-        at = std::size_t(static_cast<const std::uint8_t *>(found) - bytes);
-        if (at + 1 >= size) {
-            return false;
+    for (int row = firstRow; row < lastRow; ++row) {
+        std::size_t at = std::max(begin, m_segments[std::size_t(row)].end);
+        for (;;) {
+            const void *found = at < size ? std::memchr(bytes + at, 0xff, size - at) : nullptr;
+            if (found == nullptr) {
+                return false;
+            }
+            at = std::size_t(static_cast<const std::uint8_t *>(found) - bytes);
+            if (at + 1 >= size) {
+                return false;
+            }
+            if (bytes[at + 1] != 0x00) {
+                break;
+            }
+            at += 2;
         }
         const std::uint8_t next = bytes[at + 1];
-        if (next == 0x00) {
-            at += 2;
-            continue;
-        }
-        const bool restart = next >= JPEG_RST0 && next <= JPEG_RST0 + 7;
-        const bool end = next == JPEG_EOI;
-        if ((!restart && !end) || row >= lastRow || restart == (row == lastRow - 1)) {
+        const bool last = row == lastRow - 1;
+        if (last ? next != JPEG_EOI : next < JPEG_RST0 || next > JPEG_RST0 + 7) {
             return false;
         }
-        m_segments[std::size_t(row++)] = {begin, at};
-        at += 2;
-        begin = at;
-        if (end) {
-            return row == lastRow;
-        }
+        m_segments[std::size_t(row)] = {begin, at};
+        begin = at + 2;
     }
-    return false;
+    return begin == size;
 }
 
 } // namespace tarnwick

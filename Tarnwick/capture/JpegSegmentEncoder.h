@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Tarnwick/capture/FrameSize.h"
+#include "Tarnwick/capture/StripRows.h"
 #include "Tarnwick/capture/YuvPlanes.h"
 
 #include <QByteArray>
@@ -38,9 +39,12 @@ public:
     // full size; empty when the compressor fails.
     [[nodiscard]] QByteArray frameHeader();
 
-    // Compresses MCU rows [firstRow, lastRow) of planes of the frame size. False, with no
-    // segments, for planes of another size, rows outside the frame or a compressor failure.
-    [[nodiscard]] bool encode(const YuvPlanesView &planes, int firstRow, int lastRow);
+    // Compresses MCU rows [firstRow, lastRow) of planes of the frame size, each made by
+    // makeRows (for strip) just before, when there is one. False, with no segments, for planes
+    // of another size, rows outside the frame, rows makeRows could not make or a compressor
+    // failure.
+    [[nodiscard]] bool encode(const YuvPlanesView &planes, int firstRow, int lastRow, const RowMaker &makeRows = {},
+                              int strip = 0);
 
     // One row's segment from the last successful encode(), without markers; valid until the
     // next call.
@@ -58,7 +62,8 @@ private:
     };
 
     void pointRows(const YuvPlanesView &planes, int mcuRow);
-    [[nodiscard]] bool compress(const YuvPlanesView *planes, int firstRow, int lastRow, bool headerOnly);
+    [[nodiscard]] bool compress(const YuvPlanesView *planes, int firstRow, int lastRow, const RowMaker &makeRows,
+                                int strip);
     [[nodiscard]] bool split(int firstRow, int lastRow);
 
     FrameSize m_frameSize;

@@ -42,7 +42,8 @@ std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes)
     return encode(planes, std::span(&all, 1));
 }
 
-std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes, std::span<const McuRowRange> changed)
+std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes, std::span<const McuRowRange> changed,
+                                                   const RowMaker &makeRows)
 {
     if (planes.size != m_frameSize) {
         return std::nullopt;
@@ -62,7 +63,7 @@ std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes, 
     if (!m_rowsToEncode.empty()) {
         const int strips = stripsFor(m_rowsToEncode.size(), this->strips());
         m_failed = false;
-        m_workers.run(strips, [&](int strip) { encodeStrip(planes, strip, strips); });
+        m_workers.run(strips, [&](int strip) { encodeStrip(planes, strip, strips, makeRows); });
         if (m_failed) {
             return std::nullopt;
         }
@@ -70,11 +71,11 @@ std::optional<QByteArray> JpegStripEncoder::encode(const YuvPlanesView &planes, 
     return m_assembler.assemble();
 }
 
-void JpegStripEncoder::encodeStrip(const YuvPlanesView &planes, int strip, int strips)
+void JpegStripEncoder::encodeStrip(const YuvPlanesView &planes, int strip, int strips, const RowMaker &makeRows)
 {
     JpegSegmentEncoder &encoder = *m_encoders[std::size_t(strip)];
     forEachRunInStrip(m_rowsToEncode, strip, strips, [&](McuRowRange run) {
-        const bool encoded = encoder.encode(planes, run.first, run.last);
+        const bool encoded = encoder.encode(planes, run.first, run.last, makeRows, strip);
         for (int row = run.first; row < run.last; ++row) {
             if (encoded) {
                 m_assembler.setSegment(row, encoder.segment(row));

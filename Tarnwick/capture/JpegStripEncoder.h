@@ -45,13 +45,15 @@ public:
     // The frame of these planes with every row compressed.
     [[nodiscard]] std::optional<QByteArray> encode(const YuvPlanesView &planes);
     // The frame of these planes where only the rows in changed (which may overlap) differ from the
-    // planes of the frame before; rows that have never been compressed are compressed as well.
-    // None for planes of another size, a compressor failure or a frame over the limit; rows whose
+    // planes of the frame before; rows that have never been compressed are compressed as well,
+    // each made by makeRows just before, when there is one. None for planes of another size, a
+    // compressor failure, rows makeRows could not make or a frame over the limit; rows whose
     // compression failed are compressed again next time.
-    [[nodiscard]] std::optional<QByteArray> encode(const YuvPlanesView &planes, std::span<const McuRowRange> changed);
+    [[nodiscard]] std::optional<QByteArray> encode(const YuvPlanesView &planes, std::span<const McuRowRange> changed,
+                                                   const RowMaker &makeRows = {});
 
 private:
-    void encodeStrip(const YuvPlanesView &planes, int strip, int strips);
+    void encodeStrip(const YuvPlanesView &planes, int strip, int strips, const RowMaker &makeRows);
 
     FrameSize m_frameSize;
     StripWorkers &m_workers;

@@ -118,6 +118,11 @@ AreaScaler::RowSpan PlanesScaler::sourceRows(int firstRow, int lastRow) const
     return {span.sourceFirst, span.sourceLast};
 }
 
+int PlanesScaler::rowsAtOnce() const
+{
+    return m_threeQuarters ? quarterRows : bandRows;
+}
+
 bool PlanesScaler::scaleRows(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
                              Scratch &scratch) const
 {
@@ -131,7 +136,7 @@ bool PlanesScaler::scaleRows(const BgraImageView &image, int firstRow, int lastR
         (lastRow % 2 != 0 && lastRow != m_outputSize.height)) {
         return false;
     }
-    const int step = m_threeQuarters ? quarterRows : bandRows;
+    const int step = rowsAtOnce();
     for (int band = firstRow; band < lastRow; band += step) {
         const int last = std::min(lastRow, band + step);
         if (!(m_threeQuarters ? threeQuartersBand(image, band, last, planes, scratch)

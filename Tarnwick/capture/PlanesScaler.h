@@ -59,6 +59,8 @@ public:
                                  Scratch &scratch) const;
     // The image rows that output rows [firstRow, lastRow) are made from: [first, last).
     [[nodiscard]] AreaScaler::RowSpan sourceRows(int firstRow, int lastRow) const;
+    // The output rows made in one go: ranges of whole such bands from their first row cost least.
+    [[nodiscard]] int rowsAtOnce() const;
 
 private:
     // Under libyuv's 3/4 box, the output rows of a band widened to its groups, and the image rows

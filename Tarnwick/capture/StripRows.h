@@ -15,6 +15,30 @@ struct McuRowRange {
     int last = 0;
 };
 
+// Makes rows of the planes just before they are compressed, on the thread that compresses them,
+// so that the compressor finds them in that core's cache and a frame needs one hand-off to the
+// threads, not one to scale and one to compress: given the strip and the rows [first, last) of
+// its run still to come, it makes at least the first and answers how many it made, 0 when it
+// failed. A reference to the function, which must outlive it; empty, the planes are whole.
+class RowMaker {
+public:
+    RowMaker() = default;
+    template <typename Function>
+    explicit RowMaker(const Function &function)
+        : m_context(&function), m_call([](const void *context, int strip, McuRowRange rows) {
+              return (*static_cast<const Function *>(context))(strip, rows);
+          })
+    {
+    }
+
+    [[nodiscard]] bool empty() const { return m_call == nullptr; }
+    int operator()(int strip, McuRowRange rows) const { return m_call(m_context, strip, rows); }
+
+private:
+    const void *m_context = nullptr;
+    int (*m_call)(const void *context, int strip, McuRowRange rows) = nullptr;
+};
+
 // How many strips share rows rows of blocks among at most mostStrips threads: no strip is empty.
 [[nodiscard]] inline int stripsFor(std::size_t rows, int mostStrips)
 {

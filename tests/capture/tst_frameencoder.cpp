@@ -298,6 +298,7 @@ void TestFrameEncoder::bandReadsOnlyItsSourceRows_data()
     QTest::addRow("2.67, a middle band") << FrameSize{3840, 2160} << 400 << 416;
     QTest::addRow("2.67, the short last band") << FrameSize{3840, 2160} << 800 << 810;
     QTest::addRow("1.78, three bands") << FrameSize{2560, 1440} << 32 << 80;
+    QTest::addRow("3.56, a middle band") << FrameSize{5120, 2880} << 400 << 416;
 }
 
 // The rows sourceRows() leaves out are garbage here, and the band comes out the same.

@@ -285,6 +285,7 @@ private Q_SLOTS:
     void aRowsSegmentIsTheSameInAnyStrip();
     void changedRowsAloneAreCompressedAgain_data();
     void changedRowsAloneAreCompressedAgain();
+    void rowsAreMadeJustBeforeTheyAreCompressed();
     void picturesAreTodaysFrames();
     void framesOverTheLimitAreSkipped();
     void planesOfAnotherSizeGiveNoFrame();
@@ -410,6 +411,65 @@ void TestJpegSegments::changedRowsAloneAreCompressedAgain()
     QVERIFY(!decoded.isNull());
     QCOMPARE(decoded, decodedByTurboJpeg(whole));
     QCOMPARE(decodedByLibjpeg(*after), decodedByLibjpeg(whole));
+}
+
+// Each strip's rows are made on its own thread, in runs from the row asked for, each row before
+// the compressor reads it; a row that cannot be made gives no frame, and is made and compressed
+// again in the next.
+void TestJpegSegments::rowsAreMadeJustBeforeTheyAreCompressed()
+{
+    const FrameSize size{1440, 810};
+    const Planes source(size);
+    Planes planes(size);
+    planes.change(0, size.height);
+    const int rows = JpegSegmentEncoder::mcuRows(size);
+    StripWorkers workers(3);
+    JpegStripEncoder encoder(size, workers, 3);
+    std::vector<std::atomic<int>> timesMade(static_cast<std::size_t>(rows));
+    std::atomic<int> failing = -1;
+    std::atomic<bool> strangeStrip = false;
+    const auto makeRows = [&](int strip, McuRowRange run) {
+        if (strip < 0 || strip >= encoder.strips()) {
+            strangeStrip = true;
+        }
+        const int count = std::min(2, run.last - run.first); // rows in pairs, as bands of scaling go
+        if (failing >= run.first && failing < run.first + count) {
+            return 0;
+        }
+        const int top = run.first * 16;
+        const int bottom = std::min(size.height, (run.first + count) * 16);
+        for (int row = top; row < bottom; ++row) {
+            std::memcpy(&planes.y[at(row, planes.lumaStride)], &source.y[at(row, source.lumaStride)],
+                        std::size_t(size.width));
+        }
+        for (int row = top / 2; row < (bottom + 1) / 2; ++row) {
+            std::memcpy(&planes.u[at(row, planes.chromaStride)], &source.u[at(row, source.chromaStride)],
+                        std::size_t(source.chromaWidth()));
+            std::memcpy(&planes.v[at(row, planes.chromaStride)], &source.v[at(row, source.chromaStride)],
+                        std::size_t(source.chromaWidth()));
+        }
+        for (int row = run.first; row < run.first + count; ++row) {
+            ++timesMade[std::size_t(row)];
+        }
+        return count;
+    };
+    const McuRowRange all{0, rows};
+
+    failing = 30;
+    QCOMPARE(encoder.encode(planes.view(), std::span(&all, 1), RowMaker(makeRows)), std::nullopt);
+    QCOMPARE(timesMade[30].load(), 0);
+    failing = -1;
+    for (std::atomic<int> &times : timesMade) {
+        times = 0;
+    }
+    const McuRowRange none{};
+    const std::optional<QByteArray> frame = encoder.encode(planes.view(), std::span(&none, 1), RowMaker(makeRows));
+    QVERIFY(frame.has_value());
+    QCOMPARE(*frame, wholeFrameJpeg(source));
+    // The rows the failed frame left uncompressed are made again, none twice.
+    QVERIFY(std::all_of(timesMade.begin(), timesMade.end(), [](const std::atomic<int> &times) { return times <= 1; }));
+    QVERIFY(timesMade[30] == 1);
+    QVERIFY(!strangeStrip);
 }
 
 void TestJpegSegments::picturesAreTodaysFrames()
