@@ -49,9 +49,9 @@ WlrScreencopyStream::WlrScreencopyStream(std::function<void(QByteArray)> deliver
                                          std::function<void(QString)> deliverError)
     : m_deliverFrame(std::move(deliverFrame)), m_deliverError(std::move(deliverError))
 {
-    m_copyTimer.setSingleShot(true);
-    m_copyTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_copyTimer, &QTimer::timeout, this, [this] { requestCopy(); });
+    m_pacingTimer.setSingleShot(true);
+    m_pacingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pacingTimer, &QTimer::timeout, this, [this] { paced(); });
 }
 
 WlrScreencopyStream::~WlrScreencopyStream()
@@ -122,15 +122,24 @@ void WlrScreencopyStream::checkOutput()
     }
 }
 
-// Copies are asked for from the event loop, after the events that ended the last one were all
-// looked at, and no sooner than the pacer allows.
+// After a failed copy the next is asked for no sooner than the pacer allows a frame.
 void WlrScreencopyStream::scheduleCopy()
 {
-    if (m_failed || m_copy != nullptr || m_copyTimer.isActive()) {
+    if (m_failed || m_copy != nullptr || m_pacingTimer.isActive()) {
         return;
     }
     const FramePacer::Clock::duration delay = m_pacer.delayBeforeNextFrame(FramePacer::Clock::now());
-    m_copyTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+    m_pacingTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+}
+
+// Copies are asked for from the event loop, after the events that ended the last one were all
+// looked at, so that an output gone or resized meanwhile has ended the capture.
+void WlrScreencopyStream::paced()
+{
+    if (std::exchange(m_holdingCopy, false)) {
+        takeFrame();
+    }
+    requestCopy();
 }
 
 void WlrScreencopyStream::requestCopy()
@@ -242,9 +251,14 @@ void WlrScreencopyStream::onReady(void *data, zwlr_screencopy_frame_v1 *, std::u
     auto *stream = static_cast<WlrScreencopyStream *>(data);
     stream->endCopy();
     stream->m_failedCopies = 0;
-    stream->m_pacer.frameTaken(FramePacer::Clock::now());
-    stream->deliver();
-    stream->scheduleCopy();
+    // A change on a still screen goes out at once; on a changing one the copy waits its turn.
+    const FramePacer::Clock::duration delay = stream->m_pacer.delayBeforeNextFrame(FramePacer::Clock::now());
+    if (delay == FramePacer::Clock::duration::zero()) {
+        stream->takeFrame();
+    } else {
+        stream->m_holdingCopy = true;
+    }
+    stream->m_pacingTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
 }
 
 void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
@@ -258,6 +272,13 @@ void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
     }
     qCDebug(lcWlrCapture, "A copy of %s failed; asking again", qUtf8Printable(stream->m_displayID));
     stream->scheduleCopy();
+}
+
+void WlrScreencopyStream::takeFrame()
+{
+    m_lastFrameTaken = FramePacer::Clock::now();
+    m_pacer.frameTaken(m_lastFrameTaken);
+    deliver();
 }
 
 void WlrScreencopyStream::deliver()
@@ -299,7 +320,8 @@ void WlrScreencopyStream::endCopy()
 void WlrScreencopyStream::fail(const QString &description)
 {
     m_failed = true;
-    m_copyTimer.stop();
+    m_pacingTimer.stop();
+    m_holdingCopy = false;
     endCopy();
     m_deliverError(description);
 }
