@@ -171,6 +171,7 @@ private Q_SLOTS:
     void theLastOfQuickChangesReachesTheFrames();
     void aScreenChangingFasterThanTheFramesGetsEveryFrame();
     void theDamageIsWhatTheCompositorSaysChanged();
+    void theDamageLeavesOutWhatDidNotChange();
     void framesShowTheOutputAsItIsShown_data();
     void framesShowTheOutputAsItIsShown();
     void anOutputThatChangesItsSizeEndsTheCapture();
@@ -489,6 +490,53 @@ void TestWlrootsBackend::theDamageIsWhatTheCompositorSaysChanged()
                             .arg(damaged.boundingRect().y())
                             .arg(damaged.boundingRect().width())
                             .arg(damaged.boundingRect().height())));
+    QVERIFY(record.errors.isEmpty());
+}
+
+// The compositor says what changed since the last copy as one box around all of it: the pointer
+// jumping between two corners would have every row between them made again.
+void TestWlrootsBackend::theDamageLeavesOutWhatDidNotChange()
+{
+    // No client, which would answer the pointer by changing all of its colour.
+    Backend backend;
+    QVERIFY(backend.session);
+    CopyRecord record;
+    QCOMPARE(record.stream.open({}, output), std::nullopt);
+    const QPointF top(100, 100);
+    const QPointF bottom(1500, 1000);
+    backend.events->post(mouse(MouseEventType::mouseMoved, top));
+    QVERIFY(settles(record));
+
+    const qsizetype before = record.damage.size();
+    QTimer jumps;
+    QObject::connect(&jumps, &QTimer::timeout, [&, at = top]() mutable {
+        at = at == top ? bottom : top;
+        backend.events->post(mouse(MouseEventType::mouseMoved, at));
+    });
+    jumps.start(50ms);
+    QTRY_VERIFY_WITH_TIMEOUT(record.damage.size() > before + 10, timeout);
+    jumps.stop();
+    QVERIFY(settles(record));
+
+    const QRect between(0, 200, 1920, 700);
+    QRegion damaged;
+    for (qsizetype frame = before; frame < record.damage.size(); ++frame) {
+        for (const QRect &rectangle : record.damage[frame].rectangles()) {
+            QVERIFY2(!rectangle.intersects(between), qPrintable(u"frame %1: %2,%3 %4×%5"_s.arg(frame)
+                                                                    .arg(rectangle.x())
+                                                                    .arg(rectangle.y())
+                                                                    .arg(rectangle.width())
+                                                                    .arg(rectangle.height())));
+            damaged += rectangle;
+        }
+    }
+    QVERIFY(damaged.boundingRect().top() < between.top() && damaged.boundingRect().bottom() > between.bottom());
+    // Nothing that changed was left out: the last frame is the one a capture started now makes.
+    CopyRecord fresh;
+    QCOMPARE(fresh.stream.open({}, output), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!fresh.lastFrame.isEmpty(), timeout);
+    QVERIFY(fresh.damage.first().isAll());
+    QVERIFY(record.lastFrame == fresh.lastFrame);
     QVERIFY(record.errors.isEmpty());
 }
 

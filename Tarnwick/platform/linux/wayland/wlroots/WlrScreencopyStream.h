@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,8 +32,9 @@ namespace tarnwick {
 // next frame, rather than a repaint of the compositor's after that; one that comes sooner is held
 // until then, the buffer being ours until the next copy is asked for, and what changes meanwhile
 // is in the next copy. The compositor draws the pointer in. The compositor also says where the
-// output changed, which goes with the image to the encoder; a rotated or flipped output's copy is
-// turned upright first, with its damage.
+// output changed, narrowed to the rows that differ from the image before, which goes with the
+// image to the encoder; a rotated or flipped output's copy is turned upright first, with its
+// damage.
 class WlrScreencopyStream : public QObject {
 public:
     WlrScreencopyStream(std::function<void(QByteArray)> deliverFrame, std::function<void(QString)> deliverError);
@@ -85,7 +87,12 @@ private:
     std::optional<WaylandShmBuffer::Layout> m_offered;
     bool m_yInverted = false;
     int m_copyTransform = 0; // the output's, as the copy under way was sized
-    std::unique_ptr<WaylandShmBuffer> m_buffer;
+    // Copies go into two buffers in turn, so that the image before is there to tell where the
+    // next one really changed; each is ours until a copy into it is asked for.
+    std::array<std::unique_ptr<WaylandShmBuffer>, 2> m_buffers;
+    std::size_t m_copyBuffer = 0; // the one the copy under way or held goes into
+    // The one with the image last handed to the encoder, until the encoder starts afresh.
+    std::optional<std::size_t> m_lastImageBuffer;
     std::unique_ptr<FrameEncoder> m_encoder;
     FrameSize m_encoderSource;           // the size of the upright images m_encoder takes
     std::vector<std::uint8_t> m_upright; // a copy that is not upright, turned
@@ -96,7 +103,7 @@ private:
     // Fires when the copy held may go out and the next be asked for, or when a copy may be asked
     // for again after a failed one. A child, so it moves to the capture thread with the stream.
     QTimer m_pacingTimer{this};
-    bool m_holdingCopy = false; // a copy is ready in m_buffer, waiting for the pacer
+    bool m_holdingCopy = false; // a copy is ready in its buffer, waiting for the pacer
     FramePacer m_pacer;
     FramePacer::Clock::time_point m_lastFrameTaken;
     int m_failedCopies = 0;
