@@ -5,6 +5,7 @@
 // real fullscreen client, as the witness of what they post, and grim's screenshot as the witness
 // of what they capture.
 
+#include "Tarnwick/capture/FramePacer.h"
 #include "Tarnwick/platform/linux/wayland/WaylandConnection.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrEventServices.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrScreenCaptureService.h"
@@ -16,6 +17,7 @@
 #include <QRegion>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <linux/input-event-codes.h>
 
@@ -84,11 +86,17 @@ bool settles(const CaptureRecord &record)
 }
 
 // A copy stream on this thread, as the capture thread runs it, with the damage each frame's image
-// was handed to the encoder with.
+// was handed to the encoder with and when it was taken.
 struct CopyRecord {
     QList<ImageDamage> damage;
+    QList<FramePacer::Clock::time_point> taken;
+    QByteArray lastFrame;
     QStringList errors;
-    WlrScreencopyStream stream{[this](const QByteArray &) { damage.append(stream.lastEncodedDamage()); },
+    WlrScreencopyStream stream{[this](const QByteArray &jpeg) {
+                                   damage.append(stream.lastEncodedDamage());
+                                   taken.append(stream.lastFrameTaken());
+                                   lastFrame = jpeg;
+                               },
                                [this](const QString &description) { errors.append(description); }};
 };
 
@@ -161,7 +169,9 @@ private Q_SLOTS:
     void aDisplayThatIsNotThereFailsTheStart();
     void framesComeOnlyWhenTheScreenChanges();
     void theLastOfQuickChangesReachesTheFrames();
+    void aScreenChangingFasterThanTheFramesGetsEveryFrame();
     void theDamageIsWhatTheCompositorSaysChanged();
+    void theDamageLeavesOutWhatDidNotChange();
     void framesShowTheOutputAsItIsShown_data();
     void framesShowTheOutputAsItIsShown();
     void anOutputThatChangesItsSizeEndsTheCapture();
@@ -402,6 +412,52 @@ void TestWlrootsBackend::theLastOfQuickChangesReachesTheFrames()
     QVERIFY2(caughtUp, qPrintable(shown.name() + u" shown, "_s + last.name() + u" last"_s));
 }
 
+// The compositor shows a change at its next repaint, which a copy asked for only once the pacer
+// allows a frame waits for: the copy is there already, held until its turn, and the frames are
+// taken a fifteenth of a second apart, none sooner, the last showing the last change.
+void TestWlrootsBackend::aScreenChangingFasterThanTheFramesGetsEveryFrame()
+{
+    InputLog client;
+    QVERIFY(client.waitUntilReady(u"1920 1080"_s));
+    Backend backend;
+    QVERIFY(backend.session);
+    CopyRecord record;
+    QCOMPARE(record.stream.open({}, output), std::nullopt);
+    QVERIFY(settles(record));
+
+    // A hundred changes a second, more than the compositor's sixty repaints.
+    QTimer changes;
+    changes.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&changes, &QTimer::timeout, [&] { client.changeSquare(); });
+    changes.start(10ms);
+    const qsizetype first = record.taken.size();
+    constexpr qsizetype gaps = 30;
+    QTRY_VERIFY_WITH_TIMEOUT(record.taken.size() > first + gaps, timeout);
+    changes.stop();
+
+    const auto milliseconds = [](FramePacer::Clock::duration duration) {
+        return QString::number(std::chrono::duration<double, std::milli>(duration).count());
+    };
+    for (qsizetype frame = first + 1; frame <= first + gaps; ++frame) {
+        const FramePacer::Clock::duration gap = record.taken[frame] - record.taken[frame - 1];
+        QVERIFY2(gap >= FramePacer::minimumFrameInterval,
+                 qPrintable(u"frame %1 taken %2 ms after the one before"_s.arg(frame).arg(milliseconds(gap))));
+    }
+    // Each waiting for a repaint after its turn, they came 11 or 12 a second; a loaded machine
+    // makes some of the held ones late by a little.
+    const FramePacer::Clock::duration period = (record.taken[first + gaps] - record.taken[first]) / gaps;
+    QVERIFY2(period < FramePacer::Clock::duration(std::chrono::seconds(1)) / 13,
+             qPrintable(u"a frame every %1 ms"_s.arg(milliseconds(period))));
+
+    QVERIFY(settles(record));
+    const QPoint square = InputLog::square.center();
+    const QColor last = screenshot().pixelColor(square);
+    const QColor shown =
+        QImage::fromData(record.lastFrame, "JPEG").pixelColor(square.x() * 1440 / 1920, square.y() * 810 / 1080);
+    QVERIFY2(closeTo(shown, last), qPrintable(shown.name() + u" shown, "_s + last.name() + u" last"_s));
+    QVERIFY(record.errors.isEmpty());
+}
+
 void TestWlrootsBackend::theDamageIsWhatTheCompositorSaysChanged()
 {
     InputLog client;
@@ -435,6 +491,53 @@ void TestWlrootsBackend::theDamageIsWhatTheCompositorSaysChanged()
                             .arg(damaged.boundingRect().y())
                             .arg(damaged.boundingRect().width())
                             .arg(damaged.boundingRect().height())));
+    QVERIFY(record.errors.isEmpty());
+}
+
+// The compositor says what changed since the last copy as one box around all of it: the pointer
+// jumping between two corners would have every row between them made again.
+void TestWlrootsBackend::theDamageLeavesOutWhatDidNotChange()
+{
+    // No client, which would answer the pointer by changing all of its colour.
+    Backend backend;
+    QVERIFY(backend.session);
+    CopyRecord record;
+    QCOMPARE(record.stream.open({}, output), std::nullopt);
+    const QPointF top(100, 100);
+    const QPointF bottom(1500, 1000);
+    backend.events->post(mouse(MouseEventType::mouseMoved, top));
+    QVERIFY(settles(record));
+
+    const qsizetype before = record.damage.size();
+    QTimer jumps;
+    QObject::connect(&jumps, &QTimer::timeout, [&, at = top]() mutable {
+        at = at == top ? bottom : top;
+        backend.events->post(mouse(MouseEventType::mouseMoved, at));
+    });
+    jumps.start(50ms);
+    QTRY_VERIFY_WITH_TIMEOUT(record.damage.size() > before + 10, timeout);
+    jumps.stop();
+    QVERIFY(settles(record));
+
+    const QRect between(0, 200, 1920, 700);
+    QRegion damaged;
+    for (qsizetype frame = before; frame < record.damage.size(); ++frame) {
+        for (const QRect &rectangle : record.damage[frame].rectangles()) {
+            QVERIFY2(!rectangle.intersects(between), qPrintable(u"frame %1: %2,%3 %4×%5"_s.arg(frame)
+                                                                    .arg(rectangle.x())
+                                                                    .arg(rectangle.y())
+                                                                    .arg(rectangle.width())
+                                                                    .arg(rectangle.height())));
+            damaged += rectangle;
+        }
+    }
+    QVERIFY(damaged.boundingRect().top() < between.top() && damaged.boundingRect().bottom() > between.bottom());
+    // Nothing that changed was left out: the last frame is the one a capture started now makes.
+    CopyRecord fresh;
+    QCOMPARE(fresh.stream.open({}, output), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!fresh.lastFrame.isEmpty(), timeout);
+    QVERIFY(fresh.damage.first().isAll());
+    QVERIFY(record.lastFrame == fresh.lastFrame);
     QVERIFY(record.errors.isEmpty());
 }
 

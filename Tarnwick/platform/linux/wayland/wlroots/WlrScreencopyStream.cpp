@@ -4,6 +4,7 @@
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrScreencopyStream.h"
 
 #include "Tarnwick/platform/linux/wayland/BufferOrientation.h"
+#include "Tarnwick/platform/linux/wayland/wlroots/CopyChanges.h"
 #include "Tarnwick/platform/linux/wayland/wlroots/WlrCaptureLog.h"
 
 #include <wayland-client.h>
@@ -49,15 +50,15 @@ WlrScreencopyStream::WlrScreencopyStream(std::function<void(QByteArray)> deliver
                                          std::function<void(QString)> deliverError)
     : m_deliverFrame(std::move(deliverFrame)), m_deliverError(std::move(deliverError))
 {
-    m_copyTimer.setSingleShot(true);
-    m_copyTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_copyTimer, &QTimer::timeout, this, [this] { requestCopy(); });
+    m_pacingTimer.setSingleShot(true);
+    m_pacingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pacingTimer, &QTimer::timeout, this, [this] { paced(); });
 }
 
 WlrScreencopyStream::~WlrScreencopyStream()
 {
     endCopy();
-    m_buffer.reset();
+    m_buffers = {};
     if (m_manager != nullptr) {
         zwlr_screencopy_manager_v1_destroy(m_manager);
     }
@@ -122,15 +123,24 @@ void WlrScreencopyStream::checkOutput()
     }
 }
 
-// Copies are asked for from the event loop, after the events that ended the last one were all
-// looked at, and no sooner than the pacer allows.
+// After a failed copy the next is asked for no sooner than the pacer allows a frame.
 void WlrScreencopyStream::scheduleCopy()
 {
-    if (m_failed || m_copy != nullptr || m_copyTimer.isActive()) {
+    if (m_failed || m_copy != nullptr || m_pacingTimer.isActive()) {
         return;
     }
     const FramePacer::Clock::duration delay = m_pacer.delayBeforeNextFrame(FramePacer::Clock::now());
-    m_copyTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+    m_pacingTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+}
+
+// Copies are asked for from the event loop, after the events that ended the last one were all
+// looked at, so that an output gone or resized meanwhile has ended the capture.
+void WlrScreencopyStream::paced()
+{
+    if (std::exchange(m_holdingCopy, false)) {
+        takeFrame();
+    }
+    requestCopy();
 }
 
 void WlrScreencopyStream::requestCopy()
@@ -183,14 +193,21 @@ void WlrScreencopyStream::onBufferDone(void *data, zwlr_screencopy_frame_v1 *)
 
 void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
 {
-    if (!m_buffer || m_buffer->layout() != layout) {
-        m_buffer.reset();
+    if (std::any_of(m_buffers.cbegin(), m_buffers.cend(), [&](const std::unique_ptr<WaylandShmBuffer> &buffer) {
+            return buffer && buffer->layout() != layout;
+        })) {
+        m_buffers = {};
+        m_lastImageBuffer.reset();
+    }
+    m_copyBuffer = m_lastImageBuffer == std::size_t{0} ? 1 : 0;
+    std::unique_ptr<WaylandShmBuffer> &into = m_buffers[m_copyBuffer];
+    if (!into) {
         Result<std::unique_ptr<WaylandShmBuffer>, QString> buffer = WaylandShmBuffer::create(m_shm, layout);
         if (!buffer) {
             fail(buffer.failure());
             return;
         }
-        m_buffer = std::move(buffer).value();
+        into = std::move(buffer).value();
     }
     // The transform as it is when the compositor sizes the buffer, which is what the copy follows.
     const std::optional<WaylandOutput> output = m_connection->output(m_displayID);
@@ -203,6 +220,7 @@ void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
             std::make_unique<FrameEncoder>(pixels, outputFrameSize(m_logicalSize.width(), m_logicalSize.height()));
         m_encoderSource = pixels;
         m_wholeCopyNext = true;
+        m_lastImageBuffer.reset();
         qCDebug(lcWlrCapture,
                 "Copies of %s are %dx%d pixels, stride %d, shm format %#x, transform %d, sent as %dx%d frames",
                 qUtf8Printable(m_displayID), layout.width, layout.height, layout.stride, layout.format, m_copyTransform,
@@ -210,7 +228,7 @@ void WlrScreencopyStream::copyInto(const WaylandShmBuffer::Layout &layout)
     }
     const QSize size(layout.width, layout.height);
     m_copyDamage = m_wholeCopyNext ? ImageDamage::all(size) : ImageDamage(size);
-    zwlr_screencopy_frame_v1_copy_with_damage(m_copy, m_buffer->buffer());
+    zwlr_screencopy_frame_v1_copy_with_damage(m_copy, into->buffer());
     m_connection->flush();
 }
 
@@ -242,9 +260,14 @@ void WlrScreencopyStream::onReady(void *data, zwlr_screencopy_frame_v1 *, std::u
     auto *stream = static_cast<WlrScreencopyStream *>(data);
     stream->endCopy();
     stream->m_failedCopies = 0;
-    stream->m_pacer.frameTaken(FramePacer::Clock::now());
-    stream->deliver();
-    stream->scheduleCopy();
+    // A change on a still screen goes out at once; on a changing one the copy waits its turn.
+    const FramePacer::Clock::duration delay = stream->m_pacer.delayBeforeNextFrame(FramePacer::Clock::now());
+    if (delay == FramePacer::Clock::duration::zero()) {
+        stream->takeFrame();
+    } else {
+        stream->m_holdingCopy = true;
+    }
+    stream->m_pacingTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
 }
 
 void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
@@ -260,13 +283,30 @@ void WlrScreencopyStream::onFailed(void *data, zwlr_screencopy_frame_v1 *)
     stream->scheduleCopy();
 }
 
+void WlrScreencopyStream::takeFrame()
+{
+    m_lastFrameTaken = FramePacer::Clock::now();
+    m_pacer.frameTaken(m_lastFrameTaken);
+    deliver();
+}
+
 void WlrScreencopyStream::deliver()
 {
-    const WaylandShmBuffer::Layout &layout = m_buffer->layout();
-    const BufferOrientation orientation(m_copyTransform, m_yInverted, QSize(layout.width, layout.height));
+    const WaylandShmBuffer &copy = *m_buffers[m_copyBuffer];
+    const WaylandShmBuffer::Layout &layout = copy.layout();
+    const QSize size(layout.width, layout.height);
+    const BufferOrientation orientation(m_copyTransform, m_yInverted, size);
     BgraImageView image{
-        .pixels = m_buffer->pixels(), .bytesPerLine = layout.stride, .width = layout.width, .height = layout.height};
-    m_lastEncodedDamage = upright(m_copyDamage, orientation);
+        .pixels = copy.pixels(), .bytesPerLine = layout.stride, .width = layout.width, .height = layout.height};
+    ImageDamage damage = m_copyDamage;
+    if (m_lastImageBuffer && orientation == m_lastOrientation) {
+        // Compared as the copies lie in memory, which one that came upside down has the other way up.
+        const BufferOrientation asCopied(0, m_yInverted, size);
+        const CopyPair copies{
+            .before = m_buffers[*m_lastImageBuffer]->pixels(), .after = copy.pixels(), .bytesPerLine = layout.stride};
+        damage = upright(changedWithin(upright(damage, asCopied), copies), asCopied);
+    }
+    m_lastEncodedDamage = upright(damage, orientation);
     // Turned another way than the image before, the kept image is wrong everywhere.
     if (orientation != m_lastOrientation) {
         m_lastEncodedDamage.addAll();
@@ -278,12 +318,13 @@ void WlrScreencopyStream::deliver()
         const qsizetype bytesPerLine = qsizetype(shown.width()) * 4;
         m_upright.resize(std::size_t(bytesPerLine) * std::size_t(shown.height()));
         for (const QRect &rectangle : m_lastEncodedDamage.rectangles()) {
-            orientation.turn(m_buffer->pixels(), layout.stride, m_upright.data(), bytesPerLine, rectangle);
+            orientation.turn(copy.pixels(), layout.stride, m_upright.data(), bytesPerLine, rectangle);
         }
         image = {
             .pixels = m_upright.data(), .bytesPerLine = bytesPerLine, .width = shown.width(), .height = shown.height()};
     }
     m_wholeCopyNext = false;
+    m_lastImageBuffer = m_copyBuffer;
     if (std::optional<QByteArray> jpeg = m_encoder->encode(image, m_lastEncodedDamage)) {
         m_deliverFrame(*std::move(jpeg));
     }
@@ -299,7 +340,8 @@ void WlrScreencopyStream::endCopy()
 void WlrScreencopyStream::fail(const QString &description)
 {
     m_failed = true;
-    m_copyTimer.stop();
+    m_pacingTimer.stop();
+    m_holdingCopy = false;
     endCopy();
     m_deliverError(description);
 }
