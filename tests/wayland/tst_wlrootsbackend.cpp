@@ -588,21 +588,26 @@ void TestWlrootsBackend::framesShowTheOutputAsItIsShown()
     client.changeSquare();
     QTRY_VERIFY_WITH_TIMEOUT(record->frames.size() > before, timeout);
     QVERIFY(settles(*record));
-    QVERIFY(record->errors.isEmpty());
 
     const QImage shown = screenshot();
     QCOMPARE(shown.size(), points);
+    const auto inFrame = [&](QPoint at) {
+        return QPoint(at.x() * frame.width() / points.width(), at.y() * frame.height() / points.height());
+    };
+    // The square's middle, and the same place from the other three corners, which the square's
+    // colour is not. A loaded machine may take longer than the quiet spell above to send the
+    // square's change: it must come.
+    const QPoint square = InputLog::square.center();
+    QTRY_VERIFY_WITH_TIMEOUT(closeTo(record->frames.last().pixelColor(inFrame(square)), shown.pixelColor(square)),
+                             timeout);
+    QVERIFY(record->errors.isEmpty());
     const QImage &last = record->frames.last();
     QCOMPARE(last.size(), frame);
-    // The square's middle, and the same place from the other three corners, which the square's
-    // colour is not.
-    const QPoint square = InputLog::square.center();
     const QPoint far(points.width() - 1 - square.x(), points.height() - 1 - square.y());
     for (const QPoint at : {square, QPoint(far.x(), square.y()), QPoint(square.x(), far.y()), far}) {
-        const QPoint inFrame(at.x() * frame.width() / points.width(), at.y() * frame.height() / points.height());
-        QVERIFY2(closeTo(last.pixelColor(inFrame), shown.pixelColor(at)),
+        QVERIFY2(closeTo(last.pixelColor(inFrame(at)), shown.pixelColor(at)),
                  qPrintable(u"%1,%2: %3 shown, %4 on the screen"_s.arg(at.x()).arg(at.y()).arg(
-                     last.pixelColor(inFrame).name(), shown.pixelColor(at).name())));
+                     last.pixelColor(inFrame(at)).name(), shown.pixelColor(at).name())));
         if (at != square) {
             QVERIFY(!closeTo(shown.pixelColor(at), shown.pixelColor(square)));
         }
