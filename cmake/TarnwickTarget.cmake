@@ -41,14 +41,17 @@ endfunction()
 
 # One Qt Test executable, registered with CTest under its own name. WRAPPER names a script that
 # runs it, with its arguments, for suites that need services started around them
-# (scripts/with-avahi).
+# (scripts/with-avahi). A test's own code is not optimised in the suite's build, which on a small
+# machine spends a quarter less on the tests' files, while the code it tests keeps the build's
+# level; OPTIMISED keeps it for a test that works out many pixels or bytes itself, which would
+# take longer unoptimised than the build saves.
 function(tarnwick_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;WRAPPER" ${ARGN})
+    cmake_parse_arguments(ARG "OPTIMISED" "" "SOURCES;LINKS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LINKS})
     tarnwick_target_defaults(${name})
-    # A test's own code needs no optimising: the code it tests keeps the build's level, and the
-    # suite's build on a small machine spends a quarter less on the tests' files.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    if(NOT ARG_OPTIMISED)
+        target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    endif()
     add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
 endfunction()
