@@ -392,6 +392,8 @@ void TestWlrootsBackend::theLastOfQuickChangesReachesTheFrames()
     Backend backend;
     QVERIFY(backend.session);
     CaptureRecord record(*backend.screen, output);
+    // A loaded machine may take longer for the first frame than a quiet spell lasts.
+    QTRY_VERIFY_WITH_TIMEOUT(!record.frames.isEmpty(), timeout);
     QVERIFY(settles(record));
 
     for (int change = 0; change < 5; ++change) {
