@@ -3,6 +3,8 @@
 
 #include "Tarnwick/capture/AreaScaler.h"
 
+#include "AreaAverage.h"
+
 #include <QTest>
 
 #include <algorithm>
@@ -50,55 +52,12 @@ Image noise(FrameSize size, int channels)
     return image;
 }
 
-// How much of source pixel i the output pixel o covers, in source pixels.
-double overlap(int o, int i, int from, int to)
-{
-    const double start = double(o) * from / to;
-    const double end = double(o + 1) * from / to;
-    return std::max(0.0, std::min(end, double(i + 1)) - std::max(start, double(i)));
-}
-
-// Samples in doubles, with the size and the channels of an image.
-struct Field {
-    FrameSize size;
-    int channels = 1;
-    std::vector<double> samples;
-
-    [[nodiscard]] double at(int x, int y, int c) const
-    {
-        return samples[(std::size_t(y) * std::size_t(size.width) + std::size_t(x)) * std::size_t(channels) +
-                       std::size_t(c)];
-    }
-};
-
 Field field(const Image &image)
 {
     Field result{image.size, image.channels, {}};
     for (int y = 0; y < image.size.height; ++y) {
         for (int x = 0; x < image.size.width * image.channels; ++x) {
             result.samples.push_back(image.at(x / image.channels, y, x % image.channels));
-        }
-    }
-    return result;
-}
-
-// The exact area average of every output sample.
-Field areaAverage(const Field &source, FrameSize to)
-{
-    Field result{to, source.channels, {}};
-    const double footprint = double(source.size.width) / to.width * source.size.height / to.height;
-    for (int r = 0; r < to.height; ++r) {
-        for (int o = 0; o < to.width; ++o) {
-            for (int c = 0; c < source.channels; ++c) {
-                double sum = 0;
-                for (int j = 0; j < source.size.height; ++j) {
-                    const double wy = overlap(r, j, source.size.height, to.height);
-                    for (int i = 0; wy > 0 && i < source.size.width; ++i) {
-                        sum += wy * overlap(o, i, source.size.width, to.width) * source.at(i, j, c);
-                    }
-                }
-                result.samples.push_back(sum / footprint);
-            }
         }
     }
     return result;

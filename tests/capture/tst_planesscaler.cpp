@@ -3,6 +3,8 @@
 
 #include "Tarnwick/capture/PlanesScaler.h"
 
+#include "AreaAverage.h"
+
 #include <QTest>
 
 #include <algorithm>
@@ -36,45 +38,6 @@ struct GreyScreen {
     }
     [[nodiscard]] BgraImageView view() const { return {pixels.data(), bytesPerLine, size.width, size.height}; }
 };
-
-// Samples in doubles, row by row.
-struct Field {
-    FrameSize size;
-    std::vector<double> samples;
-
-    [[nodiscard]] double at(int x, int y) const
-    {
-        return samples[std::size_t(y) * std::size_t(size.width) + std::size_t(x)];
-    }
-};
-
-// How much of source pixel i the output pixel o covers, in source pixels.
-double overlap(int o, int i, int from, int to)
-{
-    const double start = double(o) * from / to;
-    const double end = double(o + 1) * from / to;
-    return std::max(0.0, std::min(end, double(i + 1)) - std::max(start, double(i)));
-}
-
-Field areaAverage(const Field &source, FrameSize to)
-{
-    Field result{to, {}};
-    const FrameSize from = source.size;
-    const double footprint = double(from.width) / to.width * from.height / to.height;
-    for (int r = 0; r < to.height; ++r) {
-        for (int o = 0; o < to.width; ++o) {
-            double sum = 0;
-            for (int j = 0; j < from.height; ++j) {
-                const double wy = overlap(r, j, from.height, to.height);
-                for (int i = 0; wy > 0 && i < from.width; ++i) {
-                    sum += wy * overlap(o, i, from.width, to.width) * source.at(i, j);
-                }
-            }
-            result.samples.push_back(sum / footprint);
-        }
-    }
-    return result;
-}
 
 YuvPlanes scaled(const GreyScreen &screen, FrameSize to)
 {
@@ -123,7 +86,7 @@ void TestPlanesScaler::lumaIsTheExactAreaAverage()
     QFETCH(double, bias);
 
     GreyScreen screen(from);
-    Field source{from, {}};
+    Field source{from, 1, {}};
     std::mt19937 random(11);
     for (int y = 0; y < from.height; ++y) {
         for (int x = 0; x < from.width; ++x) {
