@@ -106,7 +106,7 @@ void printMessage(const char *key, const EncodedMessage &message)
 std::optional<QString> readCodeFromInput()
 {
     QTextStream input(stdin);
-    const QString line = input.readLine();
+    QString line = input.readLine();
     if (line.isNull())
         return std::nullopt;
     return line;
@@ -283,10 +283,11 @@ private:
         if (isatty(STDERR_FILENO) == 1)
             std::fputs("\r\033[K", stderr);
         int code = success;
+        const bool endedAsAsked = error && error->kind == ClientError::Kind::hostClosed && endsWithHost();
         if (!m_saveError.isEmpty()) {
             printError(m_saveError);
             code = failure;
-        } else if (error && !(error->kind == ClientError::Kind::hostClosed && endsWithHost())) {
+        } else if (error && !endedAsAsked) {
             printError(error->kind == ClientError::Kind::hostClosed && m_run.frameTarget
                            ? u"The host closed the connection after %1 of %2 frames."_s.arg(m_statistics.frames())
                                  .arg(*m_run.frameTarget)

@@ -23,7 +23,7 @@ int outputSide(int displaySide, double scale)
 FrameSize outputFrameSize(int displayWidth, int displayHeight)
 {
     const double scale =
-        std::min(double(maximumFrameHeight) / displayHeight, std::min(double(maximumFrameWidth) / displayWidth, 1.0));
+        std::min({double(maximumFrameHeight) / displayHeight, double(maximumFrameWidth) / displayWidth, 1.0});
     return {outputSide(displayWidth, scale), outputSide(displayHeight, scale)};
 }
 

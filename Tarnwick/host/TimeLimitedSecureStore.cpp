@@ -33,7 +33,7 @@ std::unique_ptr<KeychainCall> TimeLimitedSecureStore::limited(KeychainReply<Answ
     auto done = std::make_shared<std::function<void(Answer)>>(std::move(reply.done));
     // Neither answer may touch the limited call after giving it: the answer may destroy it. The
     // scheduler and the store both keep what they run alive while it runs.
-    limitedCall->deadline = m_scheduler.schedule(m_limit, [self, done, givenUp, limit = m_limit] {
+    limitedCall->deadline = m_scheduler.schedule(m_limit, [self, done, givenUp = std::move(givenUp), limit = m_limit] {
         qCDebug(lcHost, "The keyring gave no answer within %lld s: the call is given up",
                 qlonglong(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
         self->call.reset();

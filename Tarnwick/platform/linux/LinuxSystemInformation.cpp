@@ -48,7 +48,7 @@ std::optional<QString> computerNameFrom(const QDBusMessage &answer)
         const auto properties = qdbus_cast<QVariantMap>(answer.arguments().constFirst());
         // The pretty name is the one people choose; the others are what it was derived from.
         for (const auto *property : {"PrettyHostname", "StaticHostname", "Hostname"}) {
-            const QString name = properties.value(QLatin1StringView(property)).toString().trimmed();
+            QString name = properties.value(QLatin1StringView(property)).toString().trimmed();
             if (!name.isEmpty())
                 return name;
         }

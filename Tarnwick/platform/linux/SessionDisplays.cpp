@@ -16,7 +16,7 @@ namespace {
 
 std::optional<QString> reachableX11Display(const QProcessEnvironment &environment)
 {
-    const QString name = environment.value(QStringLiteral("DISPLAY"));
+    QString name = environment.value(QStringLiteral("DISPLAY"));
     // An empty name would have the connection read this process's DISPLAY instead.
     if (name.isEmpty() || !X11Connection::open(name.toLocal8Bit())) {
         return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<QString> reachableX11Display(const QProcessEnvironment &environmen
 
 std::optional<QString> presentWaylandDisplay(const QProcessEnvironment &environment)
 {
-    const QString name = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
+    QString name = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
     if (name.isEmpty()) {
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -286,7 +287,7 @@ void PipeWireStream::pass(const spa_buffer &buffer, const std::optional<ImageDam
     // not passed on leaves the next image's damage short of it.
     const qsizetype needed = stride * (m_size.height - 1) + rowBytes;
     m_damageLost = stride < rowBytes || plane.chunk->offset > plane.maxsize ||
-                   needed > qsizetype(plane.maxsize - plane.chunk->offset);
+                   std::cmp_greater(needed, plane.maxsize - plane.chunk->offset);
     if (!m_damageLost) {
         m_callbacks.changed({.pixels = static_cast<const std::uint8_t *>(plane.data) + plane.chunk->offset,
                              .bytesPerLine = stride,

@@ -36,7 +36,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, MonitorSpec &spec
     argument.beginStructure();
     argument >> spec.connector >> spec.vendor >> spec.product >> spec.serial;
     argument.endStructure();
-    return argument;
+    // Qt's demarshalling operators hand back the argument they were given, which outlives the call.
+    return argument; // NOLINT(bugprone-return-const-ref-from-parameter)
 }
 
 // Each monitor's current mode, by connector.
