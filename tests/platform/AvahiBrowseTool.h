@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cctype>
+#include <optional>
 
 namespace tarnwick {
 
@@ -21,15 +22,35 @@ struct BrowsedService {
     QStringList txt;
 };
 
-// The services of TYPE that `avahi-browse -rpt` resolves right now. A failure to run it ends
-// the test run loudly: without it nothing here can be checked.
-inline QList<BrowsedService> browseWithAvahiTool(const QString &type)
+// What one run of `avahi-browse -rpt TYPE` printed, or nothing when it had not ended within ten
+// seconds. A failure to run it ends the test run loudly: without it nothing here can be checked.
+inline std::optional<QByteArray> runAvahiBrowse(const QString &type)
 {
     using namespace Qt::StringLiterals;
     QProcess browse;
     browse.start(u"avahi-browse"_s, {u"-rpt"_s, type});
-    if (!browse.waitForFinished(30'000) || browse.exitStatus() != QProcess::NormalExit || browse.exitCode() != 0)
+    if (browse.waitForStarted() && !browse.waitForFinished(10'000) && browse.state() == QProcess::Running) {
+        browse.kill();
+        browse.waitForFinished();
+        return std::nullopt;
+    }
+    if (browse.error() != QProcess::UnknownError || browse.exitStatus() != QProcess::NormalExit ||
+        browse.exitCode() != 0)
         qFatal("avahi-browse failed: %s", browse.readAllStandardError().constData());
+    return browse.readAllStandardOutput();
+}
+
+// The services of TYPE that avahi-browse resolves right now.
+inline QList<BrowsedService> browseWithAvahiTool(const QString &type)
+{
+    using namespace Qt::StringLiterals;
+    // avahi-browse never ends when a service's goodbye comes before its resolver has answered,
+    // as when one is withdrawn while it browses; such a run is ended and browsing starts again.
+    std::optional<QByteArray> output;
+    for (int attempt = 0; attempt < 3 && !output; ++attempt)
+        output = runAvahiBrowse(type);
+    if (!output)
+        qFatal("avahi-browse did not end in three runs");
 
     // Names come with \DDD for bytes outside letters and digits and \ before a dot or backslash.
     const auto unescape = [](const QString &text) {
@@ -49,7 +70,7 @@ inline QList<BrowsedService> browseWithAvahiTool(const QString &type)
     };
 
     QList<BrowsedService> services;
-    const QStringList lines = QString::fromUtf8(browse.readAllStandardOutput()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(*output).split(u'\n');
     for (const QString &line : lines) {
         // =;interface;protocol;name;type;domain;host;address;port;txt
         const QStringList fields = line.split(u';');
