@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace tarnwick {
 
@@ -133,7 +134,7 @@ template <int count>
 // channels) side by side; each output column is the weighted sum of a few such columns, all
 // lanes at once.
 template <int lanes, int count>
-void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> &firsts, const std::uint16_t *weights,
+void reduceAcross(const std::uint8_t *__restrict turned, std::span<const int> firsts, const std::uint16_t *weights,
                   int stride, std::uint8_t *__restrict reduced)
 {
     for (const int first : firsts) {
@@ -155,8 +156,8 @@ void reduceAcross(const std::uint8_t *__restrict turned, const std::vector<int> 
 
 // The same for footprints of more columns.
 template <int lanes>
-void reduceAcrossMany(const std::uint8_t *__restrict turned, const std::vector<int> &firsts,
-                      const std::uint16_t *weights, int count, std::uint8_t *__restrict reduced)
+void reduceAcrossMany(const std::uint8_t *__restrict turned, std::span<const int> firsts, const std::uint16_t *weights,
+                      int count, std::uint8_t *__restrict reduced)
 {
     for (const int first : firsts) {
         const std::uint8_t *column = turned + std::ptrdiff_t(first) * lanes;
@@ -176,7 +177,7 @@ void reduceAcrossMany(const std::uint8_t *__restrict turned, const std::vector<i
 }
 
 template <int lanes>
-void reduceAcross(const std::uint8_t *turned, const std::vector<int> &firsts, const std::uint16_t *weights, int taps,
+void reduceAcross(const std::uint8_t *turned, std::span<const int> firsts, const std::uint16_t *weights, int taps,
                   std::uint8_t *reduced)
 {
     static_assert(mostNamedTaps == 6);
@@ -287,6 +288,12 @@ AreaScaler::Scratch AreaScaler::makeScratch() const
     return scratch;
 }
 
+AreaScaler::Span AreaScaler::footprint(const Axis &axis, int first, int last)
+{
+    const auto end = std::size_t(last - 1);
+    return {axis.first[std::size_t(first)], axis.first[end] + axis.count[end]};
+}
+
 AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
 {
     firstRow = std::clamp(firstRow, 0, m_to.height);
@@ -294,62 +301,83 @@ AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
     if (firstRow >= lastRow || empty()) {
         return {};
     }
-    const auto last = std::size_t(lastRow - 1);
-    return {m_down.first[std::size_t(firstRow)], m_down.first[last] + m_down.count[last]};
+    return footprint(m_down, firstRow, lastRow);
+}
+
+AreaScaler::ColumnSpan AreaScaler::sourceColumns(int firstColumn, int lastColumn) const
+{
+    firstColumn = std::clamp(firstColumn, 0, m_to.width);
+    lastColumn = std::clamp(lastColumn, firstColumn, m_to.width);
+    if (firstColumn >= lastColumn || empty()) {
+        return {};
+    }
+    return footprint(m_across, firstColumn, lastColumn);
 }
 
 void AreaScaler::weighRowDown(const std::uint8_t *source, int sourceStride, int row, std::uint8_t *output,
-                              Scratch &scratch) const
+                              ColumnSpan read, Scratch &scratch) const
 {
     const auto at = std::size_t(row);
-    const auto samples = std::size_t(m_from.width) * std::size_t(m_channels);
-    const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride;
+    const std::ptrdiff_t offset = std::ptrdiff_t(read.first) * m_channels;
+    const auto samples = std::size_t(read.last - read.first) * std::size_t(m_channels);
+    const std::uint8_t *lines = source + std::ptrdiff_t(m_down.first[at]) * sourceStride + offset;
     const std::uint16_t *weights = m_down.weights.data() + at * std::size_t(m_down.taps);
-    weighLinesDown(lines, sourceStride, weights, m_down.count[at], output, samples, scratch.sums.data());
+    weighLinesDown(lines, sourceStride, weights, m_down.count[at], output + offset, samples,
+                   scratch.sums.data() + offset);
 }
 
 // Up to bandRows rows, turned on their side so that the reduction across runs down columns of all
-// the rows at once, then turned back.
+// the rows at once, then turned back. Each column keeps its place in the turned buffers, so that
+// a footprint finds its columns where a scale of the whole width would.
 void AreaScaler::reduceBandAcross(const std::uint8_t *band, int bandStride, int rows, std::uint8_t *output,
-                                  int outputStride, Scratch &scratch) const
+                                  int outputStride, ColumnSpan columns, Scratch &scratch) const
 {
     const int lanes = bandRows * m_channels;
-    turn(m_channels, band, bandStride, scratch.turned.data(), lanes, m_from.width, rows);
+    const ColumnSpan read = footprint(m_across, columns.first, columns.last);
+    turn(m_channels, band + std::ptrdiff_t(read.first) * m_channels, bandStride,
+         scratch.turned.data() + std::ptrdiff_t(read.first) * lanes, lanes, read.last - read.first, rows);
+    const std::span<const int> firsts =
+        std::span(m_across.first).subspan(std::size_t(columns.first), std::size_t(columns.last - columns.first));
+    const std::uint16_t *weights = m_across.weights.data() + std::ptrdiff_t(columns.first) * m_across.taps;
+    std::uint8_t *reduced = scratch.reduced.data() + std::ptrdiff_t(columns.first) * lanes;
     if (m_channels == 1) {
-        reduceAcross<bandRows>(scratch.turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
-                               scratch.reduced.data());
+        reduceAcross<bandRows>(scratch.turned.data(), firsts, weights, m_across.taps, reduced);
     } else {
-        reduceAcross<bandRows * 4>(scratch.turned.data(), m_across.first, m_across.weights.data(), m_across.taps,
-                                   scratch.reduced.data());
+        reduceAcross<bandRows * 4>(scratch.turned.data(), firsts, weights, m_across.taps, reduced);
     }
-    turn(m_channels, scratch.reduced.data(), lanes, output, outputStride, rows, m_to.width);
+    turn(m_channels, reduced, lanes, output + std::ptrdiff_t(columns.first) * m_channels, outputStride, rows,
+         columns.last - columns.first);
 }
 
 void AreaScaler::scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
-                           int firstRow, int lastRow, Scratch &scratch) const
+                           int firstRow, int lastRow, ColumnSpan columns, Scratch &scratch) const
 {
     firstRow = std::clamp(firstRow, 0, m_to.height);
     lastRow = std::clamp(lastRow, firstRow, m_to.height);
-    if (firstRow >= lastRow || empty()) {
+    columns.first = std::clamp(columns.first, 0, m_to.width);
+    columns.last = std::clamp(columns.last, columns.first, m_to.width);
+    if (firstRow >= lastRow || columns.first >= columns.last || empty()) {
         return;
     }
+    const ColumnSpan read = m_from.width == m_to.width ? columns : footprint(m_across, columns.first, columns.last);
     const int samples = m_from.width * m_channels;
     for (int band = firstRow; band < lastRow; band += bandRows) {
         const int rows = std::min(bandRows, lastRow - band);
         std::uint8_t *into = output + std::ptrdiff_t(band - firstRow) * outputStride;
         if (m_from.width == m_to.width) {
             for (int row = 0; row < rows; ++row) {
-                weighRowDown(source, sourceStride, band + row, into + std::ptrdiff_t(row) * outputStride, scratch);
+                weighRowDown(source, sourceStride, band + row, into + std::ptrdiff_t(row) * outputStride, read,
+                             scratch);
             }
         } else if (m_from.height == m_to.height) {
             reduceBandAcross(source + std::ptrdiff_t(band) * sourceStride, sourceStride, rows, into, outputStride,
-                             scratch);
+                             columns, scratch);
         } else {
             for (int row = 0; row < rows; ++row) {
                 weighRowDown(source, sourceStride, band + row, scratch.band.data() + std::ptrdiff_t(row) * samples,
-                             scratch);
+                             read, scratch);
             }
-            reduceBandAcross(scratch.band.data(), samples, rows, into, outputStride, scratch);
+            reduceBandAcross(scratch.band.data(), samples, rows, into, outputStride, columns, scratch);
         }
     }
 }

@@ -36,23 +36,36 @@ public:
     };
     [[nodiscard]] Scratch makeScratch() const;
 
+    // Rows or columns [first, last).
+    struct Span {
+        int first = 0;
+        int last = 0;
+    };
+    using RowSpan = Span;
+    using ColumnSpan = Span;
+
     // Output rows [firstRow, lastRow) into output, which holds row firstRow first, reading only
     // the source rows sourceRows() names; the rows come out the same as in a scale of the whole
-    // image. source is the whole image. Strides are in bytes.
+    // image. source is the whole image. Strides are in bytes. Given columns, only those columns
+    // of the rows are made, from the source columns sourceColumns() names alone, and the others
+    // of output are left as they were.
     void scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int firstRow,
-                   int lastRow, Scratch &scratch) const;
+                   int lastRow, Scratch &scratch) const
+    {
+        scaleRows(source, sourceStride, output, outputStride, firstRow, lastRow, {0, m_to.width}, scratch);
+    }
+    void scaleRows(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride, int firstRow,
+                   int lastRow, ColumnSpan columns, Scratch &scratch) const;
     void scale(const std::uint8_t *source, int sourceStride, std::uint8_t *output, int outputStride,
                Scratch &scratch) const
     {
         scaleRows(source, sourceStride, output, outputStride, 0, m_to.height, scratch);
     }
 
-    // The source rows that output rows [firstRow, lastRow) are made from: [first, last).
-    struct RowSpan {
-        int first = 0;
-        int last = 0;
-    };
+    // The source rows that output rows [firstRow, lastRow) are made from.
     [[nodiscard]] RowSpan sourceRows(int firstRow, int lastRow) const;
+    // The source columns that output columns [firstColumn, lastColumn) are made from.
+    [[nodiscard]] ColumnSpan sourceColumns(int firstColumn, int lastColumn) const;
 
 private:
     // One axis: for each output index the first input index it covers, how many it covers, and
@@ -65,11 +78,13 @@ private:
     };
 
     static Axis makeAxis(int from, int to);
+    [[nodiscard]] static Span footprint(const Axis &axis, int first, int last);
     [[nodiscard]] bool empty() const;
-    void weighRowDown(const std::uint8_t *source, int sourceStride, int row, std::uint8_t *output,
+    // Both source and output hold column 0 first; only the columns of read are weighed.
+    void weighRowDown(const std::uint8_t *source, int sourceStride, int row, std::uint8_t *output, ColumnSpan read,
                       Scratch &scratch) const;
     void reduceBandAcross(const std::uint8_t *band, int bandStride, int rows, std::uint8_t *output, int outputStride,
-                          Scratch &scratch) const;
+                          ColumnSpan columns, Scratch &scratch) const;
 
     FrameSize m_from;
     FrameSize m_to;

@@ -52,7 +52,8 @@ std::optional<QByteArray> FrameEncoder::encode(const BgraImageView &image, const
     const auto scaleRows = [&](int strip, McuRowRange rows) {
         const int count = std::min(bandBlocks, rows.last - rows.first);
         const int lastRow = std::min(m_outputSize.height, (rows.first + count) * blockRows);
-        return m_scaler.scaleRows(image, rows.first * blockRows, lastRow, m_planes, m_scratches[std::size_t(strip)])
+        return m_scaler.scaleRows(image, rows.first * blockRows, lastRow, m_changedColumns, m_planes,
+                                  m_scratches[std::size_t(strip)])
                    ? count
                    : 0;
     };
@@ -73,11 +74,24 @@ bool FrameEncoder::acceptsImage(const BgraImageView &image) const
 void FrameEncoder::collectChangedRows(const ImageDamage &damage)
 {
     m_changed.clear();
+    m_changedColumns = {0, m_outputSize.width};
     const bool trusted =
         m_planesHeld && !damage.isAll() && damage.imageSize() == QSize(m_sourceSize.width, m_sourceSize.height);
     if (!trusted) {
         m_changed.push_back({0, m_compressor.mcuRows()});
         return;
+    }
+    // The columns are those of all the damage together: a frame's rows share one span, which
+    // for the few places a screen changes at once is nearly as narrow.
+    const QList<QRect> rectangles = damage.rectangles();
+    if (!rectangles.isEmpty()) {
+        int left = m_sourceSize.width;
+        int right = 0;
+        for (const QRect &rectangle : rectangles) {
+            left = std::min(left, rectangle.left());
+            right = std::max(right, rectangle.right() + 1);
+        }
+        m_changedColumns = m_scaler.columnsReading(left, right);
     }
     for (const ImageDamage::RowSpan &span : damage.rowSpans()) {
         const McuRowRange rows = blockRowsReading(span.first, span.last);

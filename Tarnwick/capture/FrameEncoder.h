@@ -49,7 +49,8 @@ public:
     // compressor fails or the JPEG is larger than maximumFrameBytes. Such frames are skipped.
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image);
     // The same, for an image that differs from the last one given only where damage says: the
-    // rows of blocks it reaches, through the scaler's footprint, are made again, the others kept.
+    // rows of blocks it reaches, through the scaler's footprint, are compressed again, the others
+    // kept, and of those rows only the columns the damage reaches are scaled again.
     [[nodiscard]] std::optional<QByteArray> encode(const BgraImageView &image, const ImageDamage &damage);
 
     // The steps of a whole encode apart, so that each can be timed: the image scaled and
@@ -79,7 +80,8 @@ private:
     JpegStripEncoder m_compressor;
     // Whether the planes hold all of the last image given, so that damage can be trusted.
     bool m_planesHeld = false;
-    std::vector<McuRowRange> m_changed; // for the frame under way
+    std::vector<McuRowRange> m_changed;      // for the frame under way
+    AreaScaler::ColumnSpan m_changedColumns; // of the frame's luma, in those rows
 };
 
 } // namespace tarnwick

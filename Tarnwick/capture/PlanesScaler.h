@@ -53,12 +53,22 @@ public:
 
     // Luma rows [firstRow, lastRow) of planes, and the chroma rows they make, from the source rows
     // sourceRows() names alone, as in a scale of the whole image. Both rows are even but for
-    // lastRow at the bottom, so that no chroma row is shared with another range. False when the
-    // image has another size, the rows are not so, or planes are not of the output size.
+    // lastRow at the bottom, so that no chroma row is shared with another range. Given columns of
+    // the luma, those of the rows are made, and perhaps a few more each side, the rest of the rows
+    // left as they were. False when the image has another size, the rows are not so, or planes
+    // are not of the output size.
     [[nodiscard]] bool scaleRows(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
-                                 Scratch &scratch) const;
+                                 Scratch &scratch) const
+    {
+        return scaleRows(image, firstRow, lastRow, {0, m_outputSize.width}, planes, scratch);
+    }
+    [[nodiscard]] bool scaleRows(const BgraImageView &image, int firstRow, int lastRow, AreaScaler::ColumnSpan columns,
+                                 YuvPlanes &planes, Scratch &scratch) const;
     // The image rows that output rows [firstRow, lastRow) are made from: [first, last).
     [[nodiscard]] AreaScaler::RowSpan sourceRows(int firstRow, int lastRow) const;
+    // The luma columns of the frame that image columns [firstColumn, lastColumn) go into, or
+    // a few more.
+    [[nodiscard]] AreaScaler::ColumnSpan columnsReading(int firstColumn, int lastColumn) const;
     // The output rows made in one go: ranges of whole such bands from their first row cost least.
     [[nodiscard]] int rowsAtOnce() const;
 
@@ -71,11 +81,17 @@ private:
         int sourceFirst = 0, sourceLast = 0;
     };
 
+    // Output luma columns, and the image columns converted for them: [first, last) each.
+    struct ColumnPlan {
+        AreaScaler::ColumnSpan luma, chroma, source;
+    };
+
     [[nodiscard]] QuarterSpan quarterSpan(int firstRow, int lastRow) const;
-    [[nodiscard]] bool areaBand(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
-                                Scratch &scratch) const;
-    [[nodiscard]] bool threeQuartersBand(const BgraImageView &image, int firstRow, int lastRow, YuvPlanes &planes,
-                                         Scratch &scratch) const;
+    [[nodiscard]] ColumnPlan columnPlan(AreaScaler::ColumnSpan columns) const;
+    [[nodiscard]] bool areaBand(const BgraImageView &image, int firstRow, int lastRow, const ColumnPlan &columns,
+                                YuvPlanes &planes, Scratch &scratch) const;
+    [[nodiscard]] bool threeQuartersBand(const BgraImageView &image, int firstRow, int lastRow,
+                                         const ColumnPlan &columns, YuvPlanes &planes, Scratch &scratch) const;
 
     FrameSize m_sourceSize;
     FrameSize m_outputSize;

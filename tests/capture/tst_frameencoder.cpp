@@ -87,11 +87,11 @@ struct NoisyScreen {
     qsizetype bytesPerLine;
     std::vector<std::uint8_t> pixels;
 
-    explicit NoisyScreen(FrameSize size)
+    explicit NoisyScreen(FrameSize size, std::uint32_t seed = 7)
         : size(size), bytesPerLine(qsizetype(size.width) * 4 + 32),
           pixels(std::size_t(bytesPerLine) * std::size_t(size.height))
     {
-        std::uint32_t state = 7;
+        std::uint32_t state = seed;
         for (std::uint8_t &byte : pixels) {
             state = state * 1103515245U + 12345U;
             byte = std::uint8_t(state >> 24);
@@ -149,6 +149,8 @@ private Q_SLOTS:
     void changedRowsMatchAWholeEncode_data();
     void changedRowsMatchAWholeEncode();
     void keepsRowsTheDamageLeavesOut();
+    void changedColumnsMatchAWholeScale_data();
+    void changedColumnsMatchAWholeScale();
     void stripsMakeTheFrameOneThreadMakes();
     void sharesTheWorkByTheCoresAllowed();
 };
@@ -417,6 +419,51 @@ void TestFrameEncoder::keepsRowsTheDamageLeavesOut()
     const std::optional<QByteArray> whole = encoder.encode(screen.view(), ImageDamage::all(QSize(2560, 1440)));
     QVERIFY(whole);
     QCOMPARE(*whole, encoded(screen));
+}
+
+void TestFrameEncoder::changedColumnsMatchAWholeScale_data()
+{
+    QTest::addColumn<FrameSize>("size");
+    QTest::addColumn<QList<QRect>>("changes");
+    for (const FrameSize size : {FrameSize{1920, 1080}, FrameSize{2560, 1440}, FrameSize{3840, 2160},
+                                 FrameSize{5120, 2880}, FrameSize{3024, 1964}, FrameSize{1366, 767}}) {
+        const QByteArray name = QByteArray::number(size.width) + "x" + QByteArray::number(size.height);
+        const int width = size.width;
+        QTest::newRow((name + " left edge").constData()) << size << QList<QRect>{{0, 200, 3, 40}};
+        QTest::newRow((name + " right edge").constData()) << size << QList<QRect>{{width - 5, 500, 5, 3}};
+        QTest::newRow((name + " a column at odd x").constData()) << size << QList<QRect>{{701, 90, 1, 300}};
+        // Either side of where libyuv's runs of a part of a row start.
+        QTest::newRow((name + " across a run's start").constData()) << size << QList<QRect>{{1279, 40, 2, 2}};
+        QTest::newRow((name + " far apart").constData())
+            << size << QList<QRect>{{30, 300, 4, 4}, {width - 40, 330, 8, 8}};
+        QTest::newRow((name + " a moving block").constData()) << size << QList<QRect>{{317, 111, 371, 233}};
+    }
+}
+
+// Over a noisy screen, where a sample made by other code than in a whole scale would differ, the
+// planes made again where the damage reaches are, sample for sample, those of a whole scale.
+void TestFrameEncoder::changedColumnsMatchAWholeScale()
+{
+    QFETCH(FrameSize, size);
+    QFETCH(QList<QRect>, changes);
+    NoisyScreen screen(size);
+    FrameEncoder encoder(size);
+    QVERIFY(encoder.encode(screen.view()));
+    const NoisyScreen later(size, 11);
+    ImageDamage damage(QSize(size.width, size.height));
+    for (const QRect &change : changes) {
+        for (int y = change.top(); y <= change.bottom(); ++y) {
+            const std::ptrdiff_t at = std::ptrdiff_t(y) * screen.bytesPerLine + std::ptrdiff_t(change.left()) * 4;
+            std::memcpy(screen.pixels.data() + at, later.pixels.data() + at, std::size_t(change.width()) * 4);
+        }
+        damage.add(change);
+    }
+    const std::optional<QByteArray> partial = encoder.encode(screen.view(), damage);
+    QVERIFY(partial);
+    FrameEncoder whole(size);
+    QVERIFY(whole.toPlanes(screen.view()));
+    QVERIFY(samePlanes(encoder.planes(), whole.planes()));
+    QCOMPARE(*partial, whole.compressPlanes().value_or(QByteArray()));
 }
 
 // The work is shared out however many threads the machine gives, and the frame is the same.
