@@ -288,29 +288,26 @@ AreaScaler::Scratch AreaScaler::makeScratch() const
     return scratch;
 }
 
+// The input indices that output indices [first, last) cover, those clipped to the axis.
 AreaScaler::Span AreaScaler::footprint(const Axis &axis, int first, int last)
 {
+    const int size = int(axis.first.size());
+    first = std::clamp(first, 0, size);
+    last = std::clamp(last, first, size);
+    if (first >= last) {
+        return {};
+    }
     const auto end = std::size_t(last - 1);
     return {axis.first[std::size_t(first)], axis.first[end] + axis.count[end]};
 }
 
 AreaScaler::RowSpan AreaScaler::sourceRows(int firstRow, int lastRow) const
 {
-    firstRow = std::clamp(firstRow, 0, m_to.height);
-    lastRow = std::clamp(lastRow, firstRow, m_to.height);
-    if (firstRow >= lastRow || empty()) {
-        return {};
-    }
     return footprint(m_down, firstRow, lastRow);
 }
 
 AreaScaler::ColumnSpan AreaScaler::sourceColumns(int firstColumn, int lastColumn) const
 {
-    firstColumn = std::clamp(firstColumn, 0, m_to.width);
-    lastColumn = std::clamp(lastColumn, firstColumn, m_to.width);
-    if (firstColumn >= lastColumn || empty()) {
-        return {};
-    }
     return footprint(m_across, firstColumn, lastColumn);
 }
 
