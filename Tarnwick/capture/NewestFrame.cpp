@@ -3,8 +3,12 @@
 
 #include "Tarnwick/capture/NewestFrame.h"
 
+#include "Tarnwick/capture/RowComparison.h"
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace tarnwick {
 
@@ -57,29 +61,26 @@ ImageDamage NewestFrame::copyRows(const BgraImageView &image, const ImageDamage 
 }
 
 // Every row is read anyway to be copied: comparing it first finds a change anywhere in it, and
-// the rows that are the same need no copy.
+// the rows that are the same need no copy. Each run of changed rows is damaged from the first to
+// the last column that changed in any of them.
 ImageDamage NewestFrame::copyChangedRows(const BgraImageView &image)
 {
     const std::size_t rowBytes = packedRowBytes(image);
     ImageDamage damage(QSize(image.width, image.height));
-    int changedFrom = -1;
-    for (int row = 0; row <= image.height; ++row) {
-        bool changed = false;
-        if (row < image.height) {
-            std::uint8_t *kept = m_pixels.data() + rowBytes * std::size_t(row);
-            const std::uint8_t *source = image.pixels + image.bytesPerLine * row;
-            changed = std::memcmp(kept, source, rowBytes) != 0;
-            if (changed) {
-                std::memcpy(kept, source, rowBytes);
-            }
+    QRect run;
+    for (int row = 0; row < image.height; ++row) {
+        std::uint8_t *kept = m_pixels.data() + rowBytes * std::size_t(row);
+        const std::uint8_t *source = image.pixels + image.bytesPerLine * row;
+        const std::optional<std::pair<int, int>> columns = changedColumns(kept, source, 0, image.width - 1);
+        if (!columns) {
+            damage.add(run);
+            run = QRect();
+            continue;
         }
-        if (changed && changedFrom < 0) {
-            changedFrom = row;
-        } else if (!changed && changedFrom >= 0) {
-            damage.add(QRect(0, changedFrom, image.width, row - changedFrom));
-            changedFrom = -1;
-        }
+        std::memcpy(kept, source, rowBytes);
+        run |= QRect(QPoint(columns->first, row), QPoint(columns->second, row));
     }
+    damage.add(run);
     return damage;
 }
 

@@ -58,11 +58,6 @@ Image large(std::uint8_t value)
     return Image(value, largeBytesPerLine, largeSize);
 }
 
-QRect rows(int first, int count)
-{
-    return {0, first, largeSize.width(), count};
-}
-
 // Damage of one pixel.
 ImageDamage damageAt(QPoint pixel)
 {
@@ -218,11 +213,14 @@ void TestNewestFrame::unsaidDamageIsFoundByComparison_data()
     QTest::addColumn<int>("changedByte");
     QTest::addColumn<QList<QRect>>("damage");
 
-    QTest::newRow("first row") << QList<QPoint>{{3, 0}} << 0 << QList<QRect>{rows(0, 1)};
-    QTest::newRow("last row") << QList<QPoint>{{0, 5}} << 0 << QList<QRect>{rows(5, 1)};
-    QTest::newRow("last byte of a row") << QList<QPoint>{{7, 2}} << 3 << QList<QRect>{rows(2, 1)};
-    QTest::newRow("rows apart") << QList<QPoint>{{1, 1}, {6, 4}} << 1 << QList<QRect>{rows(1, 1), rows(4, 1)};
-    QTest::newRow("rows together") << QList<QPoint>{{1, 2}, {6, 3}} << 2 << QList<QRect>{rows(2, 2)};
+    QTest::newRow("first row") << QList<QPoint>{{3, 0}} << 0 << QList<QRect>{{3, 0, 1, 1}};
+    QTest::newRow("last row") << QList<QPoint>{{0, 5}} << 0 << QList<QRect>{{0, 5, 1, 1}};
+    QTest::newRow("last byte of a row") << QList<QPoint>{{7, 2}} << 3 << QList<QRect>{{7, 2, 1, 1}};
+    QTest::newRow("rows apart") << QList<QPoint>{{1, 1}, {6, 4}} << 1 << QList<QRect>{{1, 1, 1, 1}, {6, 4, 1, 1}};
+    QTest::newRow("rows together, the columns of both")
+        << QList<QPoint>{{1, 2}, {6, 3}} << 2 << QList<QRect>{{1, 2, 6, 2}};
+    QTest::newRow("two pixels of a row and all between")
+        << QList<QPoint>{{2, 4}, {5, 4}} << 0 << QList<QRect>{{2, 4, 4, 1}};
 }
 
 void TestNewestFrame::unsaidDamageIsFoundByComparison()
@@ -285,7 +283,7 @@ void TestNewestFrame::comparedDamageCoversReplacedImages()
     frames.keep(image.view, std::nullopt); // the same again
     std::optional<NewestFrame::Frame> taken = frames.take(start + FramePacer::minimumFrameInterval);
     QVERIFY(taken);
-    QCOMPARE(taken->damage.rectangles(), QList<QRect>({rows(1, 1), rows(4, 1)}));
+    QCOMPARE(taken->damage.rectangles(), QList<QRect>({QRect(2, 1, 1, 1), QRect(2, 4, 1, 1)}));
     QCOMPARE(byteAt(*taken, {2, 1}), 1);
     QCOMPARE(byteAt(*taken, {2, 4}), 6);
 
@@ -296,7 +294,7 @@ void TestNewestFrame::comparedDamageCoversReplacedImages()
     frames.keep(image.set({0, 3}, 8).view, std::nullopt);
     taken = frames.take(start + 2 * FramePacer::minimumFrameInterval);
     QVERIFY(taken);
-    QCOMPARE(taken->damage.rectangles(), QList<QRect>({QRect(5, 0, 1, 1), rows(3, 1)}));
+    QCOMPARE(taken->damage.rectangles(), QList<QRect>({QRect(5, 0, 1, 1), QRect(0, 3, 1, 1)}));
     QCOMPARE(byteAt(*taken, {5, 0}), 7);
     QCOMPARE(byteAt(*taken, {0, 3}), 8);
 }
@@ -322,7 +320,7 @@ void TestNewestFrame::saidDamageIsCopiedAlone()
     frames.keep(image.view, std::nullopt);
     taken = frames.take(start + 2 * FramePacer::minimumFrameInterval);
     QVERIFY(taken);
-    QCOMPARE(taken->damage.rectangles(), QList<QRect>({rows(4, 1)}));
+    QCOMPARE(taken->damage.rectangles(), QList<QRect>({QRect(0, 4, 1, 1)}));
     QCOMPARE(byteAt(*taken, {0, 4}), 4);
 }
 

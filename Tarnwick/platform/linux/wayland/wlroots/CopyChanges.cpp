@@ -3,38 +3,14 @@
 
 #include "Tarnwick/platform/linux/wayland/wlroots/CopyChanges.h"
 
-#include <cstring>
+#include "Tarnwick/capture/RowComparison.h"
+
 #include <optional>
+#include <utility>
 
 namespace tarnwick {
 
 namespace {
-
-constexpr qsizetype bytesPerPixel = 4;
-
-bool samePixel(const std::uint8_t *first, const std::uint8_t *second)
-{
-    return std::memcmp(first, second, bytesPerPixel) == 0;
-}
-
-// The columns of [left, right] where one row of the two copies differs; none when it does not.
-std::optional<std::pair<int, int>> changedColumns(const std::uint8_t *before, const std::uint8_t *after, int left,
-                                                  int right)
-{
-    const std::uint8_t *from = before + left * bytesPerPixel;
-    const std::uint8_t *to = after + left * bytesPerPixel;
-    // Most rows of a box around changes far apart are the same whole, which one comparison says.
-    if (std::memcmp(from, to, std::size_t(right - left + 1) * bytesPerPixel) == 0) {
-        return std::nullopt;
-    }
-    while (samePixel(before + left * bytesPerPixel, after + left * bytesPerPixel)) {
-        ++left;
-    }
-    while (samePixel(before + right * bytesPerPixel, after + right * bytesPerPixel)) {
-        --right;
-    }
-    return std::pair{left, right};
-}
 
 void addChanges(ImageDamage &changes, QRect area, const CopyPair &copies)
 {
