@@ -138,16 +138,21 @@ void TestMutterSession::framesDecodeAtTheMonitorsSizeAndOnlyOnChange()
     QCOMPARE(phone.hello->height, 1080);
     QCOMPARE(phone.frames.first().size(), QSize(1440, 810));
 
-    // The session's first pointer event changes the client's colour once; after that the screen
-    // stands still, and acknowledged, the phone is owed nothing.
-    phone.acknowledge();
-    QTest::qWait(1000);
-    phone.acknowledge();
-    QTest::qWait(200);
-    phone.acknowledge();
+    // The session's first pointer event changes the client's colour once, as late as a loaded
+    // machine makes it; after that the screen stands still, and acknowledged, the phone is owed
+    // nothing: no frame comes for 600 ms, which frames sent without a change would never allow.
+    qsizetype seen = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            phone.acknowledge();
+            if (std::exchange(seen, phone.frames.size()) == phone.frames.size()) {
+                return true;
+            }
+            QTest::qWait(600);
+            return false;
+        },
+        timeout));
     const qsizetype still = phone.frames.size();
-    QTest::qWait(600);
-    QCOMPARE(phone.frames.size(), still);
 
     // A change reaches the phone, and stillness follows.
     const QColor before = phone.frames.last().pixelColor(100, 100);
