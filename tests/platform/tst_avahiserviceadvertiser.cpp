@@ -4,6 +4,7 @@
 #include "Tarnwick/platform/linux/AvahiServiceAdvertiser.h"
 #include "tests/platform/AvahiBrowseTool.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QUuid>
 
@@ -37,12 +38,15 @@ struct Reports {
     }
 };
 
-// Services linger in the browse results for a moment after they go, and show up a moment after
-// they come: ask until the answer is the expected one.
+// Services linger in the browse results for a second after their goodbye, and show up a moment
+// after they come: ask until the answer is the expected one. The limit is time, not runs: a run
+// ends within milliseconds when the daemon reuses the query it kept from an earlier browser, so
+// any number of runs may all fall inside that second.
 std::optional<BrowsedService> browseUntil(const std::function<bool(const QList<BrowsedService> &)> &done,
                                           const QString &name)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const QDeadlineTimer deadline(30'000);
+    while (!deadline.hasExpired()) {
         const QList<BrowsedService> services = browseWithAvahiTool(serviceType);
         if (done(services)) {
             for (const BrowsedService &browsed : services) {
@@ -51,6 +55,7 @@ std::optional<BrowsedService> browseUntil(const std::function<bool(const QList<B
             }
             return std::nullopt;
         }
+        QTest::qWait(100);
     }
     qFatal("avahi-browse never gave the expected answer");
 }
